@@ -105,6 +105,19 @@ void RenumberAfterRemoval(QTreeWidget* view, int removed)
     }
 }
 
+// Commits the list's in-place editor, if one is open, as Enter would: a typed value is
+// part of the snapshot before anything reads or writes it.
+void CommitOpenEditor(QAbstractItemView* view)
+{
+    const QModelIndex index = view->currentIndex();
+    QWidget* editor = view->indexWidget(index);
+    QAbstractItemDelegate* delegate = editor ? view->itemDelegateForIndex(index) : nullptr;
+    if (!delegate)
+        return;
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 QTreeWidget* MakeListView(QWidget* parent, const char* name)
 {
     auto* view = new QTreeWidget(parent);
@@ -180,6 +193,8 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     if (!m_WorkFolder.isEmpty() && !m_WorkFolder.endsWith(QLatin1Char('/')))
         m_WorkFolder += QLatin1Char('/');
     EnsureSubfolders(m_WorkFolder);
+    // The local copy holds the recorder's passwords: a folder other users can read is made private.
+    TightenWorkFolder(m_WorkFolder);
 
     // The transport strip's pictures lie beside the program; without them the program cannot start.
     QString pictureError;
@@ -222,7 +237,14 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     RecordDevicesCB->addItems(m_options.captureDevices());
     RecordDevicesCB->setCurrentIndex(0);
 
-    LoadSnapshot(m_snapshot, CurrentFolder(), m_messages);
+    {
+        // Another Pellaro program writing the local copy just now is waited for.
+        WorkFolderLock lock(m_WorkFolder);
+        QString lockError;
+        if (!lock.Acquire(&lockError))
+            m_messages.ShowMessage(lockError);
+        LoadSnapshot(m_snapshot, CurrentFolder(), m_messages);
+    }
     ShowSnapshot();
 
     Timer1->start();
@@ -843,10 +865,28 @@ void TFormServerSetup::SetTransferRunning(bool running)
         action->setEnabled(!running);
 }
 
+void TFormServerSetup::CommitOpenEditors()
+{
+    CommitOpenEditor(NumberListView);
+    CommitOpenEditor(ListViewUserID);
+}
+
+bool TFormServerSetup::SaveLocalCopy()
+{
+    WorkFolderLock lock(m_WorkFolder);
+    QString error;
+    if (!lock.Acquire(&error)) {
+        m_messages.ShowMessage(error);
+        return false;
+    }
+    return SaveSnapshot(m_snapshot, CurrentFolder(), m_messages);
+}
+
 void TFormServerSetup::ButtonUpdateLocalClick()
 {
     if (m_transferRunning || !m_connect)
         return;
+    CommitOpenEditors();
     NullProgressSink noProgress;
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
@@ -860,6 +900,7 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
 {
     if (m_transferRunning || !m_connect)
         return;
+    CommitOpenEditors();
     NullProgressSink noProgress;
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
@@ -876,7 +917,8 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
 void TFormServerSetup::Save1Click()
 {
     // Writes the local copy only; the recorder still counts as out of date.
-    SaveSnapshot(m_snapshot, CurrentFolder(), m_messages);
+    CommitOpenEditors();
+    SaveLocalCopy();
 }
 
 void TFormServerSetup::Browsetothearchivedirectory1Click()
@@ -943,7 +985,7 @@ bool TFormServerSetup::FormClose()
 
     if (!m_snapshot.Modified)
         return true;
-    if (SaveSnapshot(m_snapshot, CurrentFolder(), m_messages))
+    if (SaveLocalCopy())
         return true;
     // The edits are neither on the recorder nor in the local copy: closing now would lose them.
     return m_messages.Ask(QStringLiteral("The changes could not be written to the local copy in %1.\n"
@@ -960,6 +1002,9 @@ void TFormServerSetup::closeEvent(QCloseEvent* event)
         return;
     }
     m_closing = true;
+    // However the close was asked for (File > Exit, the frame's button, Alt+F4), a value typed
+    // into an open in-place editor counts before the question.
+    CommitOpenEditors();
     const bool close = FormCloseQuery() && FormClose();
     m_closing = false;
     if (close)

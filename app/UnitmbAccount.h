@@ -193,6 +193,10 @@ protected:
 
 private:
     bool FormCloseQuery();
+    // Commits an open in-place editor of either list into the snapshot.
+    void CommitOpenEditors();
+    // SaveSnapshot under the work folder's lock; false when either failed (the user was told).
+    bool SaveLocalCopy();
     bool FormClose();
     void BuildMenu();
     QWidget* BuildAccountsTab();

@@ -2,6 +2,7 @@
 // capture-to-encoder component into "announce.wav", place it in the current folder as
 // "MESS340.6" or "MESS340.WAV", play it, seek in it and delete it.
 #include "UnitmbAccount.h"
+#include "WorkFolder.h"
 
 #include "ACMRecord.h"
 #include "ACMWaveOut.h"
@@ -278,7 +279,16 @@ void TFormServerSetup::StopRecording()
     m_snapshot.MessageSeconds = seconds;
     DurationL->setText(QString::number(seconds));
     m_snapshot.MessagePresent = true;
-    const MessagePlacement placed = PlaceMessageFile(m_WorkFolder + ConfigFiles::Recording, CurrentFolder(), seconds);
+    // The message file goes into the local copy, which another Pellaro program may be writing.
+    WorkFolderLock lock(m_WorkFolder);
+    QString lockError;
+    MessagePlacement placed;
+    if (lock.Acquire(&lockError)) {
+        placed = PlaceMessageFile(m_WorkFolder + ConfigFiles::Recording, CurrentFolder(), seconds);
+    } else {
+        placed.name = MessageFileNameFor(seconds);
+        placed.errorText = lockError;
+    }
     m_snapshot.MessageFile = placed.name;
     m_snapshot.Modified = true;
     DeleteMsg->setEnabled(true);
@@ -343,8 +353,14 @@ void TFormServerSetup::DeleteMsgClick()
     if (ACMWaveOut1->Playing())
         StopPlayback();
     m_snapshot.MessagePresent = false;
-    if (!m_snapshot.MessageFile.isEmpty())
-        QFile::remove(CurrentFolder() + m_snapshot.MessageFile);
+    if (!m_snapshot.MessageFile.isEmpty()) {
+        WorkFolderLock lock(m_WorkFolder);
+        QString lockError;
+        if (lock.Acquire(&lockError))
+            QFile::remove(CurrentFolder() + m_snapshot.MessageFile);
+        else
+            m_messages.ShowMessage(lockError);
+    }
     m_snapshot.Modified = true;
     DurationL->clear();
     DeleteMsg->setEnabled(false);

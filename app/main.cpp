@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
 #include <exception>
 
 int main(int argc, char* argv[])
 {
+    // Beyond a file-size limit a write then fails with "File too large" and the usual message,
+    // instead of the process being killed part-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle());
     QApplication::setOrganizationName(QStringLiteral("Marbeck"));

@@ -33,6 +33,8 @@ MessagePlacement PlaceMessageFile(const QString& recording, const QString& curre
         p.errorText = currentFolder + p.name + QStringLiteral(": ") + out.errorString();
         return p;
     }
+    // The local copy's files are private to the user, like the rest of the work folder.
+    QFile::setPermissions(currentFolder + p.name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     p.copied = true;
     const QString otherPath = currentFolder + other;
     QFile otherFile(otherPath);

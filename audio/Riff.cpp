@@ -40,6 +40,9 @@ MMRESULT TRiffFile::Open(const QString& path, Mode mode)
         return m_file.error() == QFileDevice::OpenError && !QFile::exists(path) ? MMIOERR::FileNotFound
                                                                                 : MMIOERR::CannotOpen;
     }
+    // Recordings are written into the work folder, whose files are private to the user.
+    if (mode != Mode::Read)
+        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_openError.clear();
     m_writeError.clear();
     return MMSYSERR::NoError;

@@ -2,12 +2,16 @@
 
 #include "ListMode.h"
 #include "NativeFs.h"
+#include "StagedWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -57,6 +61,7 @@ bool LoadSnapshot(ConfigSnapshot& snap, const QString& folder, IMessageService& 
 {
     QString error;
     const auto fail = [&] {
+        snap.ReadFailed = true;
         messages.ShowError(error);
         return false;
     };
@@ -77,7 +82,16 @@ bool LoadSnapshot(ConfigSnapshot& snap, const QString& folder, IMessageService& 
 
     // 3. Accounts, into a separate sequence.
     QList<tFTPInfo> accounts;
-    for (const QByteArray& fileName : NativeFs::PlainFiles(folder, false)) {
+    QList<QByteArray> fileNames;
+    int errnum = 0;
+    // A folder that cannot be listed is not an empty one: taken as empty, the next save
+    // would delete every account on the recorder. One that does not exist holds nothing.
+    if (!NativeFs::ListPlainFiles(folder, false, fileNames, errnum) && errnum != ENOENT) {
+        error =
+            QStringLiteral("Cannot open folder \"%1\". %2").arg(folder, QString::fromLocal8Bit(std::strerror(errnum)));
+        return fail();
+    }
+    for (const QByteArray& fileName : std::as_const(fileNames)) {
         if (fileName.size() < 4 || qstrnicmp(fileName.constData(), "usr.", 4) != 0)
             continue;
         const QByteArray path = NativeFs::Join(folder, fileName);
@@ -138,6 +152,7 @@ bool LoadSnapshot(ConfigSnapshot& snap, const QString& folder, IMessageService& 
 
     // 7. The new accounts replace the old ones.
     snap.Accounts = std::move(accounts);
+    snap.ReadFailed = false;
     return true;
 }
 
@@ -150,30 +165,41 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
     };
     static const QByteArray crlf("\r\n");
 
-    ClearFolderExceptKept(currentFolder);
+    // Writing a snapshot that is not the whole local copy would replace what could not be read.
+    if (snap.ReadFailed) {
+        error = QStringLiteral("The local copy in \"%1\" could not be read completely, so it is not overwritten.\n"
+                               "Correct the problem and start Pellaro again, or load the configuration from "
+                               "the Sonvault.")
+                    .arg(currentFolder);
+        return fail();
+    }
+
+    // Every account name becomes part of a file name: never let one lead out of the folder.
+    for (const tFTPInfo& account : snap.Accounts) {
+        const QByteArray fileName = "USR." + account.Name;
+        if (!IsPlainFileName(fileName)) {
+            error = QStringLiteral("Cannot create file \"%1\". The account name cannot be used as a file name.")
+                        .arg(NativeFs::Display(currentFolder, fileName));
+            return fail();
+        }
+    }
+
+    // All files are written first; the folder changes only when every one of them was.
+    StagedFolderWrite write(currentFolder);
 
     // A recorder type chosen by the user survives the next load.
     QByteArray report = snap.DeviceReport;
     if (Classify(report) != snap.RecorderType)
         report = Substitute(snap.RecorderType);
-    if (!WriteFileBytes(currentFolder + ConfigFiles::Report, report + crlf, &error))
+    if (!write.Stage(ConfigFiles::Report.toLatin1(), report + crlf, &error))
         return fail();
 
     for (const tFTPInfo& account : snap.Accounts) {
-        const QByteArray fileName = "USR." + account.Name;
-        const QString shown = NativeFs::Display(currentFolder, fileName);
-        // The name becomes part of a file name: never let it lead out of the folder.
-        if (!IsPlainFileName(fileName)) {
-            error = QStringLiteral("Cannot create file \"%1\". The account name cannot be used as a file name.")
-                        .arg(shown);
-            return fail();
-        }
-        if (!WriteNativeFile(NativeFs::Join(currentFolder, fileName), shown,
-                             account.Password + crlf + account.Number + crlf, &error))
+        if (!write.Stage("USR." + account.Name, account.Password + crlf + account.Number + crlf, &error))
             return fail();
     }
 
-    if (!SaveLines(snap.Numbers, currentFolder + ConfigFiles::Numbers, crlf, &error))
+    if (!write.Stage(ConfigFiles::Numbers.toLatin1(), JoinLines(snap.Numbers, crlf), &error))
         return fail();
 
     const QString cfgPath = currentFolder + ConfigFiles::Settings;
@@ -183,9 +209,19 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
             return fail();
         if (lines.size() >= 4)
             lines[3] = QByteArray::number(snap.ListMode);
-        if (!SaveLines(lines, cfgPath, QByteArrayLiteral("\r"), &error))
+        // An Ixta reads its list mode from lines 6 and 7: keep them in step too, so that
+        // the mode chosen survives the next read of the local copy.
+        if (snap.RecorderType == 0)
+            PatchListMode(lines, snap.RecorderType, snap.ListMode);
+        if (!write.Stage(ConfigFiles::Settings.toLatin1(), JoinLines(lines, QByteArrayLiteral("\r")), &error))
             return fail();
     }
+
+    QSet<QByteArray> kept;
+    for (const QByteArray& name : KeptFiles())
+        kept.insert(name);
+    if (!write.Commit(kept, &error))
+        return fail();
     return true;
 }
 
@@ -203,20 +239,32 @@ void ClearFolderExceptKept(const QString& folder)
     }
 }
 
-bool CopyFolder(const QString& source, const QString& target, QStringList* failed)
+bool CopyFolder(const QString& source, const QString& target, QString* error)
 {
-    ClearFolder(target);
-    bool ok = true;
-    for (const QByteArray& name : NativeFs::PlainFiles(source, true)) {
+    QString reason;
+    QList<QByteArray> names;
+    int errnum = 0;
+    if (!NativeFs::ListPlainFiles(source, true, names, errnum)) {
+        if (error)
+            *error = CannotOpenText(source, errnum);
+        return false;
+    }
+    // The target changes only when every file was copied: a full disk part-way leaves the
+    // old local copy whole.
+    StagedFolderWrite write(target);
+    for (const QByteArray& name : std::as_const(names)) {
         QByteArray data;
-        int errnum = 0;
-        bool opened = false;
-        if (!NativeFs::Read(NativeFs::Join(source, name), data, errnum) ||
-            !NativeFs::Write(NativeFs::Join(target, name), data, errnum, opened)) {
-            ok = false;
-            if (failed)
-                failed->append(QString::fromLatin1(name));
+        if (!ReadNativeFile(NativeFs::Join(source, name), NativeFs::Display(source, name), data, &reason) ||
+            !write.Stage(name, data, &reason)) {
+            if (error)
+                *error = reason;
+            return false;
         }
     }
-    return ok;
+    if (!write.Commit({}, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return true;
 }

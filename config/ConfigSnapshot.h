@@ -32,6 +32,9 @@ struct ConfigSnapshot
     bool MessagePresent = false;
     std::int32_t MessageSeconds = -1; // -1 unknown
     bool Modified = false;
+    // The last LoadSnapshot stopped at an error, so the snapshot is not the whole local copy:
+    // SaveSnapshot refuses to write it over the files that could not be read.
+    bool ReadFailed = false;
 };
 
 // File names of a configuration folder.
@@ -48,22 +51,24 @@ inline const QString Recording = QStringLiteral("announce.wav");
 } // namespace ConfigFiles
 
 // Rebuilds snap from the files in folder (ending with '/'). Missing files are not errors.
-// A file that exists but cannot be read stops the reading: the error is shown through
-// messages and the result is false (what earlier steps changed stays changed).
+// A file that exists but cannot be read, or a folder that cannot be listed, stops the
+// reading: the error is shown through messages, snap.ReadFailed is set and the result is
+// false (what earlier steps changed stays changed).
 bool LoadSnapshot(ConfigSnapshot& snap, const QString& folder, IMessageService& messages);
 
-// Makes currentFolder mirror snap (keeping the message files and CFG.USR).
-// Stops at the first file that cannot be written, shows its error and returns false.
-// An account name that is not a plain file name is refused with that error, never
-// written elsewhere.
+// Makes currentFolder mirror snap (keeping the message files and CFG.USR), all or nothing:
+// when a file cannot be written its error is shown, the result is false and the folder
+// is left exactly as it was. An account name that is not a plain file name is refused
+// with that error, never written elsewhere. A snapshot whose reading failed is refused.
 bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMessageService& messages);
 
 // Folder operations; failures of single files are ignored.
 void ClearFolder(const QString& folder);
 void ClearFolderExceptKept(const QString& folder);
-// Clears target, then copies every plain file of source into it. Returns false when a
-// file could not be copied (the others are still copied); *failed lists their names.
-bool CopyFolder(const QString& source, const QString& target, QStringList* failed = nullptr);
+// Makes target hold exactly the plain files of source, all or nothing: when a file cannot
+// be read or copied, target is left as it was, the result is false and *error names the
+// file and the reason.
+bool CopyFolder(const QString& source, const QString& target, QString* error = nullptr);
 
 // True when name can be used as one file name inside a folder: not empty, not "." or "..",
 // no '/', '\\' or control characters.

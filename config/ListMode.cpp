@@ -37,7 +37,11 @@ int ReadListMode(const LineList& lines, std::uint8_t recorderType)
     const int white = ParseDecimal(lines[6]);
     if (active == -1 || white == -1)
         return -1;
-    return active == 0 ? 0 : white + 1;
+    if (active == 0)
+        return 0;
+    // A mode one above the largest whole number is no mode at all.
+    const long long mode = static_cast<long long>(white) + 1;
+    return mode > std::numeric_limits<int>::max() ? -1 : static_cast<int>(mode);
 }
 
 void PatchListMode(LineList& lines, std::uint8_t recorderType, int listMode)

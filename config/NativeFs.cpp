@@ -24,11 +24,32 @@ QString Display(const QString& folder, const QByteArray& name)
 QList<QByteArray> PlainFiles(const QString& folder, bool withHidden)
 {
     QList<QByteArray> names;
+    int errnum = 0;
+    ListPlainFiles(folder, withHidden, names, errnum);
+    return names;
+}
+
+bool ListPlainFiles(const QString& folder, bool withHidden, QList<QByteArray>& names, int& errnum)
+{
+    names.clear();
     const QByteArray native = QFile::encodeName(folder);
     DIR* dir = ::opendir(native.isEmpty() ? "." : native.constData());
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir)) {
+    if (!dir) {
+        errnum = errno;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) {
+                errnum = errno;
+                ::closedir(dir);
+                names.clear();
+                return false;
+            }
+            break;
+        }
         const QByteArray name(e->d_name);
         if (name == "." || name == "..")
             continue;
@@ -45,7 +66,7 @@ QList<QByteArray> PlainFiles(const QString& folder, bool withHidden)
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 bool Exists(const QByteArray& path)
@@ -91,12 +112,27 @@ bool Read(const QByteArray& path, QByteArray& data, int& errnum)
 bool Write(const QByteArray& path, const QByteArray& data, int& errnum, bool& opened)
 {
     opened = false;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, PrivateFileMode);
     if (fd < 0) {
         errnum = errno;
         return false;
     }
     opened = true;
+    // An existing file keeps its mode on open: make it private as well.
+    ::fchmod(fd, PrivateFileMode);
+    if (!WriteAll(fd, data, errnum)) {
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        errnum = errno;
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const QByteArray& data, int& errnum)
+{
     const char* p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -105,15 +141,10 @@ bool Write(const QByteArray& path, const QByteArray& data, int& errnum, bool& op
             if (errno == EINTR)
                 continue;
             errnum = errno;
-            ::close(fd);
             return false;
         }
         p += n;
         left -= n;
-    }
-    if (::close(fd) != 0) {
-        errnum = errno;
-        return false;
     }
     return true;
 }

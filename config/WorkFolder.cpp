@@ -1,8 +1,18 @@
 #include "WorkFolder.h"
 
 #include "IniFile.h"
+#include "NativeFs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 
 QString UserDataFolder()
 {
@@ -24,18 +34,120 @@ QString ResolveWorkFolder()
     if (base.isEmpty())
         return QString(); // no per-user folder: everything relative to the current directory
     const QString folder = base + QStringLiteral("/Marbeck/Pellaro");
-    if (!QDir().mkpath(folder))
+    // Folders created here are private from the start; the ones above them are the user's.
+    if (!QDir().mkpath(base))
+        throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
+    for (const QString& level : {QString(base + QStringLiteral("/Marbeck")), folder}) {
+        const QByteArray native = QFile::encodeName(level);
+        if (::mkdir(native.constData(), NativeFs::PrivateFolderMode) != 0 && errno != EEXIST)
+            throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
+    }
+    if (!QFileInfo(folder).isDir())
         throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
     return folder + QLatin1Char('/');
 }
 
 void EnsureSubfolders(const QString& workFolder)
 {
-    QDir dir(workFolder.isEmpty() ? QStringLiteral(".") : workFolder);
-    for (const QString& sub : {QStringLiteral("get"), QStringLiteral("current")}) {
-        if (!dir.exists(sub))
-            dir.mkdir(sub);
+    const QByteArray base = QFile::encodeName(workFolder.isEmpty() ? QStringLiteral("./") : workFolder);
+    for (const char* sub : {"get", "current"})
+        ::mkdir(QByteArray(base + sub).constData(), NativeFs::PrivateFolderMode);
+}
+
+QStringList TightenWorkFolder(const QString& workFolder)
+{
+    QStringList changed;
+    const auto tighten = [&changed](const QByteArray& path, bool folder) {
+        struct stat st
+        {
+        };
+        if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            return; // links are not followed: what they point to is not ours
+        if (folder != S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0)
+            return;
+        if (::chmod(path.constData(), st.st_mode & 07700) == 0)
+            changed << QFile::decodeName(path);
+    };
+    const QString root = workFolder.isEmpty() ? QStringLiteral("./") : workFolder;
+    for (const QString& folder : {root, GetFolderOf(root), CurrentFolderOf(root)}) {
+        tighten(QFile::encodeName(folder), true);
+        for (const QByteArray& name : NativeFs::PlainFiles(folder, true))
+            tighten(NativeFs::Join(folder, name), false);
     }
+    return changed;
+}
+
+namespace {
+
+// The locks this process holds, by lock-file path, with the number of holders.
+struct HeldLock
+{
+    std::unique_ptr<QLockFile> file;
+    int holders = 0;
+};
+
+std::map<QString, HeldLock>& HeldLocks()
+{
+    static std::map<QString, HeldLock> locks;
+    return locks;
+}
+
+} // namespace
+
+WorkFolderLock::WorkFolderLock(const QString& workFolder)
+    : m_path((workFolder.isEmpty() ? QStringLiteral("./") : workFolder) + QStringLiteral("pellaro.lock"))
+{
+}
+
+WorkFolderLock::~WorkFolderLock()
+{
+    if (!m_held)
+        return;
+    auto it = HeldLocks().find(m_path);
+    if (it != HeldLocks().end() && --it->second.holders == 0)
+        HeldLocks().erase(it); // the QLockFile unlocks and removes the file
+}
+
+bool WorkFolderLock::Acquire(QString* error, int waitMs)
+{
+    if (m_held)
+        return true;
+    auto it = HeldLocks().find(m_path);
+    if (it != HeldLocks().end()) {
+        ++it->second.holders;
+        m_held = true;
+        return true;
+    }
+    auto file = std::make_unique<QLockFile>(m_path);
+    file->setStaleLockTime(0); // only a lock whose process has ended is stale
+    if (!file->tryLock(waitMs)) {
+        if (error) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            const QString folder = QDir::toNativeSeparators(QFileInfo(m_path).absolutePath());
+            if (file->error() == QLockFile::LockFailedError && file->getLockInfo(&pid, &host, &app)) {
+                *error =
+                    QStringLiteral("The work folder \"%1\" is in use by another Pellaro program (%2, process %3).\n"
+                                   "Try again when it has finished.")
+                        .arg(folder, app.isEmpty() ? QStringLiteral("unknown program") : app)
+                        .arg(pid);
+            } else if (file->error() == QLockFile::LockFailedError) {
+                *error = QStringLiteral("The work folder \"%1\" is in use by another Pellaro program.\n"
+                                        "Try again when it has finished.")
+                             .arg(folder);
+            } else {
+                *error = QStringLiteral("The work folder \"%1\" cannot be locked for this operation: "
+                                        "the lock file \"%2\" cannot be created.")
+                             .arg(folder, QDir::toNativeSeparators(m_path));
+            }
+        }
+        return false;
+    }
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    HeldLocks()[m_path] = HeldLock{std::move(file), 1};
+    m_held = true;
+    return true;
 }
 
 namespace {

@@ -18,16 +18,55 @@ public:
 // without a final '/'. Empty when neither can be determined.
 QString UserDataFolder();
 
-// UserDataFolder() + "/Marbeck/Pellaro/", created with its parents.
-// Throws WorkFolderError when it cannot be created. Ends with '/'.
+// UserDataFolder() + "/Marbeck/Pellaro/", created with its parents (the folders it creates
+// are private to the user). Throws WorkFolderError when it cannot be created. Ends with '/'.
 QString ResolveWorkFolder();
 
-// Creates the "get" and "current" subfolders (one level) where missing; failures are not reported.
+// Creates the "get" and "current" subfolders (one level) where missing, private to the user;
+// failures are not reported.
 void EnsureSubfolders(const QString& workFolder);
 
-inline QString CurrentFolderOf(const QString& workFolder) { return workFolder + QStringLiteral("current/"); }
-inline QString GetFolderOf(const QString& workFolder) { return workFolder + QStringLiteral("get/"); }
-inline QString SettingsFileOf(const QString& workFolder) { return workFolder + QStringLiteral("pellaro.ini"); }
+// The local copy holds the recorder's passwords: takes group and other permissions away from
+// the work folder, its "get" and "current" subfolders and the files directly in these three.
+// Returns the paths that were changed (empty when all was private already).
+QStringList TightenWorkFolder(const QString& workFolder);
+
+// Keeps other Pellaro processes out of the work folder while one operation reads or writes
+// the local copy or the get folder. The lock is a file "pellaro.lock" in the work folder;
+// a lock left by a process that ended is taken over. Within one process the lock nests:
+// an operation inside another that holds it shares it.
+class WorkFolderLock
+{
+public:
+    explicit WorkFolderLock(const QString& workFolder);
+    ~WorkFolderLock(); // releases what Acquire took
+    WorkFolderLock(const WorkFolderLock&) = delete;
+    WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+
+    // Waits up to waitMs for another process to finish. False with *error naming the other
+    // process when it still holds the work folder.
+    bool Acquire(QString* error, int waitMs = DefaultWaitMs);
+    bool Held() const { return m_held; }
+
+    static constexpr int DefaultWaitMs = 5000;
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
+inline QString CurrentFolderOf(const QString& workFolder)
+{
+    return workFolder + QStringLiteral("current/");
+}
+inline QString GetFolderOf(const QString& workFolder)
+{
+    return workFolder + QStringLiteral("get/");
+}
+inline QString SettingsFileOf(const QString& workFolder)
+{
+    return workFolder + QStringLiteral("pellaro.ini");
+}
 
 // The values of the settings file, with their defaults.
 struct Settings

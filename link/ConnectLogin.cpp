@@ -53,13 +53,18 @@ QString FtpErrorText(int statusCode)
 
 void ReportFtpError(const TFtpClient& ftp, IMessageService& messages)
 {
-    messages.ShowMessage(FtpErrorText(ftp.StatusCode()));
+    // Status 0 is a failure on this side (a local file that cannot be written, say): name it.
+    QString text = FtpErrorText(ftp.StatusCode());
+    if (ftp.StatusCode() == 0 && !ftp.ErrorText().isEmpty())
+        text += QLatin1Char('\n') + ftp.ErrorText();
+    messages.ShowMessage(text);
 }
 
 void BindFtpClientEvents(TFtpClient& ftp, ReplyCapture& capture, IMessageService& messages)
 {
-    ftp.OnBgException = [&messages](TFtpClient&, const QString&) {
-        messages.ShowMessage(QStringLiteral("FTP Exception"));
+    ftp.OnBgException = [&messages](TFtpClient&, const QString& text) {
+        messages.ShowMessage(text.isEmpty() ? QStringLiteral("FTP Exception")
+                                            : QStringLiteral("FTP Exception\n") + text);
     };
     // The capture writing "osreply.txt" fails like any other work inside the client's event.
     ftp.OnResponse = [&capture, &messages](TFtpClient&, const QByteArray& line) {

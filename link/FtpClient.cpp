@@ -1,5 +1,7 @@
 #include "FtpClient.h"
 
+#include "NativeFs.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,9 +46,17 @@ bool ParsePort(const QString& text, quint16& port)
 
 TFtpClient::TFtpClient(QObject* parent) : QObject(parent), m_control(new QTcpSocket(this))
 {
+    // A coarse timer may fire up to 5 % early; the limit must never cut an operation short.
     m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this,
-            [this] { SetFault(Fault::TimedOut, QStringLiteral("No progress for %1 seconds").arg(Timeout)); });
+    m_idle.setTimerType(Qt::PreciseTimer);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        const qint64 left = std::max(1, Timeout) * qint64(1000) - m_sinceProgress.elapsed();
+        if (left > 0) {
+            m_idle.start(static_cast<int>(left));
+            return;
+        }
+        SetFault(Fault::TimedOut, QStringLiteral("No progress for %1 seconds").arg(Timeout));
+    });
     connect(m_control, &QTcpSocket::readyRead, this, &TFtpClient::OnControlReadyRead);
     connect(m_control, &QTcpSocket::disconnected, this, &TFtpClient::Wake);
     connect(m_control, &QTcpSocket::errorOccurred, this, &TFtpClient::Wake);
@@ -128,8 +139,10 @@ void TFtpClient::Spin(const std::function<bool()>& done)
 
 void TFtpClient::RestartIdle()
 {
-    if (m_busy)
+    if (m_busy) {
+        m_sinceProgress.start();
         m_idle.start(std::max(1, Timeout) * 1000);
+    }
 }
 
 void TFtpClient::SetFault(Fault fault, const QString& text)
@@ -422,14 +435,15 @@ bool TFtpClient::Transfer(DataKind kind, const QByteArray& command)
     bool opened = false;
     QString reason;
     const int flags = kind == DataKind::Store ? O_RDONLY : O_WRONLY | O_CREAT;
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0644);
+    // Downloads and listings land in the work folder, whose files are private to the user.
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         reason = errno == EWOULDBLOCK ? QStringLiteral("The file is in use by another program.")
                                       : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
-    } else if (kind != DataKind::Store && ::ftruncate(fd, 0) != 0) {
+    } else if (kind != DataKind::Store && (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
     } else if (!(opened = file.open(fd, mode, QFileDevice::AutoCloseHandle))) {
@@ -546,9 +560,12 @@ void TFtpClient::OnDataReadyRead()
     if (bytes.isEmpty())
         return;
     RestartIdle();
-    if (m_file->write(bytes) != bytes.size()) {
-        SetFault(Fault::LocalFile,
-                 QStringLiteral("Cannot write file \"%1\". %2").arg(LocalFileName, m_file->errorString()));
+    // Written straight to the file, unbuffered, so that a failure (a full disk, a file-size
+    // limit) is seen here with the system's reason.
+    int errnum = 0;
+    if (!NativeFs::WriteAll(m_file->handle(), bytes, errnum)) {
+        SetFault(Fault::LocalFile, QStringLiteral("Cannot write file \"%1\". %2")
+                                       .arg(LocalFileName, QString::fromLocal8Bit(std::strerror(errnum))));
     }
 }
 

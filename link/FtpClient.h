@@ -3,6 +3,7 @@
 #include "FtpReplyParser.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -137,6 +138,7 @@ private:
     QTcpSocket* m_data = nullptr;
     QHostAddress m_peer;
     QTimer m_idle;
+    QElapsedTimer m_sinceProgress; // since the last progress of the running operation
     QEventLoop* m_loop = nullptr;
     bool m_busy = false;
     bool m_inParse = false;

@@ -108,8 +108,21 @@ void TRecorderTransfer::SendKeyCommand(const QByteArray& keyBytes)
 
 // ---- load ----
 
+bool TRecorderTransfer::LockWorkFolder(WorkFolderLock& lock)
+{
+    QString error;
+    if (lock.Acquire(&error))
+        return true;
+    m_parts.Messages.ShowMessage(error);
+    return false;
+}
+
 bool TLoadProcedure::ButtonUpdateLocalClick()
 {
+    // No other Pellaro process may read or write the local copy or the get folder meanwhile.
+    WorkFolderLock lock(m_parts.WorkFolder);
+    if (!LockWorkFolder(lock))
+        return false;
     if (!m_parts.Prompt.PromptConnect(LoadLoginTitle()))
         return false;
     m_parts.Progress.SetPosition(10);
@@ -140,15 +153,16 @@ bool TLoadProcedure::ButtonUpdateLocalClick()
     loaded.Modified = false;
     m_parts.Snapshot = std::move(loaded);
 
-    QStringList failed;
-    const bool copied = CopyFolder(GetFolder(), CurrentFolder(), &failed);
+    QString copyError;
+    const bool copied = CopyFolder(GetFolder(), CurrentFolder(), &copyError);
     if (copied) {
         ClearFolder(GetFolder());
     } else {
-        // Nothing may be lost: the download stays where it is.
-        m_parts.Messages.ShowMessage(QStringLiteral("These files could not be copied into the local copy: %1.\n"
+        // Nothing may be lost: the old local copy stays whole and the download stays where it is.
+        m_parts.Messages.ShowMessage(QStringLiteral("The downloaded configuration could not be copied into the local "
+                                                    "copy, which was kept unchanged.\n%1\n"
                                                     "The downloaded files are kept in %2")
-                                         .arg(failed.join(QStringLiteral(", ")), GetFolder()));
+                                         .arg(copyError, GetFolder()));
     }
     if (m_parts.ShowSnapshot)
         m_parts.ShowSnapshot();
@@ -194,6 +208,12 @@ bool TSaveProcedure::ButtonUpdateFaxServerClick()
         m_parts.Messages.ShowMessage(TransferText::UploadCancelled);
         return false;
     }
+    // Held from the write of the local copy to the end of the upload, so that no other
+    // Pellaro process sees or changes a local copy half-way.
+    WorkFolderLock lock(m_parts.WorkFolder);
+    if (!LockWorkFolder(lock))
+        return false;
+    // The recorder is never sent a local copy that could not be written.
     if (!SaveSnapshot(snap, CurrentFolder(), m_parts.Messages))
         return false;
     if (!m_parts.Prompt.PromptConnect(SaveLoginTitle()))

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ReplyCapture;
+class WorkFolderLock;
 class TFtpClient;
 
 // What the load and save procedures work with: the snapshot they read and replace, the
@@ -59,6 +60,8 @@ public:
 
 protected:
     bool Login(const QString& title);
+    // Takes the work folder's lock; tells the user who holds it when it cannot.
+    bool LockWorkFolder(WorkFolderLock& lock);
     void QuitIfConnected();
 
     TransferParts& m_parts;

@@ -59,6 +59,9 @@ CliProgress::CliProgress() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
 
 void CliProgress::ShowProgress()
 {
+    // The position set before the window appears (10) is the first one printed.
+    if (!m_terminal && !m_shown)
+        CliErr(QStringLiteral("[%1%]").arg(m_position, 3));
     m_shown = true;
     Draw();
 }

@@ -19,10 +19,15 @@ int Run(CliContext& ctx, Direction direction)
     if (const int rc = ParseCliConnection(ctx, command, conn); rc != CliExit::Ok)
         return rc;
 
-    // As the program does at start-up: the local copy first.
+    // As the program does at start-up: the local copy first. A load goes on when it cannot be
+    // read, as the window does (the error is printed as a warning); a save never sends a local
+    // copy that could not be read.
     ConfigSnapshot snapshot;
-    if (!LoadSnapshot(snapshot, CurrentFolderOf(ctx.workFolder), *ctx.messages))
-        return CliExit::Failed;
+    if (!LoadSnapshot(snapshot, CurrentFolderOf(ctx.workFolder), *ctx.messages)) {
+        if (direction == Direction::Save)
+            return CliExit::Failed;
+        CliErr(QStringLiteral("warning: the local copy could not be read; loading from the recorder replaces it"));
+    }
     // The edits of the program are not known here; a save sends the local copy as it is.
     snapshot.Modified = direction == Direction::Save;
 

@@ -14,13 +14,17 @@ QString Text(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-QByteArray SnapshotJson(const ConfigSnapshot& s)
+// Passwords are shown only on request (--show-passwords): output ends up in terminals,
+// logs and scripts' files.
+QByteArray SnapshotJson(const ConfigSnapshot& s, bool showPasswords)
 {
     QJsonArray accounts;
-    for (const tFTPInfo& a : s.Accounts)
-        accounts.append(QJsonObject{{QStringLiteral("name"), Text(a.Name)},
-                                    {QStringLiteral("password"), Text(a.Password)},
-                                    {QStringLiteral("number"), Text(a.Number)}});
+    for (const tFTPInfo& a : s.Accounts) {
+        QJsonObject account{{QStringLiteral("name"), Text(a.Name)}, {QStringLiteral("number"), Text(a.Number)}};
+        if (showPasswords)
+            account.insert(QStringLiteral("password"), Text(a.Password));
+        accounts.append(account);
+    }
     QJsonArray numbers;
     for (const QByteArray& n : s.Numbers)
         numbers.append(Text(n));
@@ -35,7 +39,7 @@ QByteArray SnapshotJson(const ConfigSnapshot& s)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QString SnapshotTable(const ConfigSnapshot& s)
+QString SnapshotTable(const ConfigSnapshot& s, bool showPasswords)
 {
     static const char* modes[] = {"None", "Black list", "White list"};
     QString out;
@@ -52,9 +56,18 @@ QString SnapshotTable(const ConfigSnapshot& s)
     int nameWidth = 4;
     for (const tFTPInfo& a : s.Accounts)
         nameWidth = std::max(nameWidth, static_cast<int>(a.Name.size()));
-    out += QStringLiteral("  %1  %2\n").arg(QStringLiteral("Name"), -nameWidth).arg(numberCaption);
+    int numberWidth = static_cast<int>(numberCaption.size());
     for (const tFTPInfo& a : s.Accounts)
-        out += QStringLiteral("  %1  %2\n").arg(Text(a.Name), -nameWidth).arg(Text(a.Number));
+        numberWidth = std::max(numberWidth, static_cast<int>(a.Number.size()));
+    const auto row = [&](const QString& name, const QString& number, const QString& password) -> QString {
+        QString line = QStringLiteral("  %1  %2").arg(name, -nameWidth).arg(number, showPasswords ? -numberWidth : 0);
+        if (showPasswords)
+            line += QStringLiteral("  ") + password;
+        return line + QLatin1Char('\n');
+    };
+    out += row(QStringLiteral("Name"), numberCaption, QStringLiteral("Password"));
+    for (const tFTPInfo& a : s.Accounts)
+        out += row(Text(a.Name), Text(a.Number), Text(a.Password));
     out += QStringLiteral("\nNumbers (%1):\n").arg(s.Numbers.size());
     for (const QByteArray& n : s.Numbers)
         out += QStringLiteral("  %1\n").arg(Text(n));
@@ -64,9 +77,12 @@ QString SnapshotTable(const ConfigSnapshot& s)
 int RunShow(CliContext& ctx)
 {
     bool json = false;
+    bool showPasswords = false;
     for (const QString& a : ctx.args) {
         if (a == QLatin1String("--json")) {
             json = true;
+        } else if (a == QLatin1String("--show-passwords")) {
+            showPasswords = true;
         } else {
             CliErr(QStringLiteral("show: unknown argument ") + a);
             return CliExit::Usage;
@@ -76,12 +92,14 @@ int RunShow(CliContext& ctx)
     if (!LoadSnapshot(snap, CurrentFolderOf(ctx.workFolder), *ctx.messages))
         return CliExit::Failed;
     if (json)
-        CliOutBytes(SnapshotJson(snap));
+        CliOutBytes(SnapshotJson(snap, showPasswords));
     else
-        CliOutBytes(SnapshotTable(snap).toLocal8Bit());
+        CliOutBytes(SnapshotTable(snap, showPasswords).toLocal8Bit());
     return CliExit::Ok;
 }
 
-const CliRegistration reg("show", "show [--json]", "print the local configuration (the current folder)", &RunShow);
+const CliRegistration reg("show", "show [--json] [--show-passwords]",
+                          "print the local configuration (the current folder); passwords only with --show-passwords",
+                          &RunShow);
 
 } // namespace

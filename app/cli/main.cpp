@@ -4,11 +4,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// The commands that read or write the local copy or the get folder: each runs under the
+// work folder's lock, from reading the local copy to its last write.
+bool TouchesLocalCopy(const QString& command)
+{
+    static const QStringList commands{QStringLiteral("show"), QStringLiteral("load"), QStringLiteral("save"),
+                                      QStringLiteral("message import"), QStringLiteral("message delete")};
+    return commands.contains(command);
+}
 
 struct CommandEntry
 {
@@ -91,6 +102,9 @@ void CliOutBytes(const QByteArray& bytes)
 
 int main(int argc, char* argv[])
 {
+    // Beyond a file-size limit a write then fails with "File too large" and the usual message,
+    // instead of the process being killed part-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLARO_VERSION_STRING));
@@ -142,7 +156,10 @@ int main(int argc, char* argv[])
     try {
         if (workFolder.isEmpty()) {
             workFolder = ResolveWorkFolder();
-        } else if (!QDir().mkpath(workFolder)) {
+        } else if (!QFileInfo(workFolder).isDir() &&
+                   (!QDir().mkpath(workFolder) ||
+                    !QFile::setPermissions(workFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner))) {
             CliErr(QStringLiteral("Cannot create settings directory ") + workFolder.chopped(1));
             return CliExit::Failed;
         }
@@ -151,8 +168,18 @@ int main(int argc, char* argv[])
         return CliExit::Failed;
     }
     EnsureSubfolders(workFolder);
+    for (const QString& path : TightenWorkFolder(workFolder))
+        CliErr(QStringLiteral("made private to the user (it holds passwords): ") + path);
 
     CliMessageService messages(answer);
     CliContext ctx{workFolder, args, answer, &messages};
+    WorkFolderLock lock(workFolder);
+    if (TouchesLocalCopy(name)) {
+        QString error;
+        if (!lock.Acquire(&error)) {
+            CliErr(error);
+            return CliExit::Failed;
+        }
+    }
     return it->fn(ctx);
 }

@@ -179,6 +179,9 @@ private slots:
     void closeQuestion();
     void saveThenCloseStillAsks();
     void failedSaveAtCloseKeepsWindow();
+    void openEditorCommittedOnEveryPath_data();
+    void openEditorCommittedOnEveryPath();
+    void ixtaListModeSurvivesFileSave();
     void checkUpdate_data();
     void checkUpdate();
     void audioLawFromReport_data();
@@ -925,6 +928,9 @@ void TestMainWindow::saveThenCloseStillAsks()
 void TestMainWindow::failedSaveAtCloseKeepsWindow()
 {
     TempWorkFolder work;
+    // The local copy the user has: a failed write must not lose any of it.
+    QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "123\r\n456\r\n"));
+    WriteAccount(work.current(), "ZED", "z", "1");
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     w->show();
@@ -932,7 +938,7 @@ void TestMainWindow::failedSaveAtCloseKeepsWindow()
     // A name that cannot be a file name: the local copy cannot be written.
     FillEditor(QStringLiteral("a/b"), QStringLiteral("pw"), QStringLiteral("1"));
     QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
-    QCOMPARE(w->Snapshot().Accounts.size(), 1);
+    QCOMPARE(w->Snapshot().Accounts.size(), 2);
 
     run->messages.Answer(MsgResult::No);  // do not upload
     run->messages.Answer(MsgResult::Yes); // keep the window open
@@ -947,16 +953,19 @@ void TestMainWindow::failedSaveAtCloseKeepsWindow()
     QCOMPARE(keep.buttons, MsgButtons::YesNo);
     QVERIFY(keep.text.startsWith("The changes could not be written to the local copy"));
     QVERIFY(w->Snapshot().Modified);
-    QCOMPARE(w->Snapshot().Accounts.size(), 1); // nothing lost
+    QCOMPARE(w->Snapshot().Accounts.size(), 2); // nothing lost
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("123\r\n456\r\n"));
+    QCOMPARE(FilesIn(work.current()), (QStringList{"BLACK.TXT", "USR.ZED"}));
 
     // The user renames the account; the next close writes it.
-    w->ListViewUserID->setCurrentItem(w->ListViewUserID->topLevelItem(0));
+    w->ListViewUserID->setCurrentItem(Row(w->ListViewUserID, QStringLiteral("A/B")));
     FillEditor(QStringLiteral("ab"), QString(), QString());
     QTest::mouseClick(w->ButtonEdit, Qt::LeftButton);
     run->messages.Clear();
     run->messages.Answer(MsgResult::No);
     QVERIFY(w->close());
     QCOMPARE(ReadTestFile(work.current() + "USR.AB"), QByteArray("pw\r\n1\r\n"));
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("123\r\n456\r\n"));
 
     // Choosing to close anyway closes.
     auto other = Start(work.path());
@@ -965,6 +974,73 @@ void TestMainWindow::failedSaveAtCloseKeepsWindow()
     other->messages.Answer(MsgResult::No);
     other->messages.Answer(MsgResult::No);
     QVERIFY(other->w()->close());
+}
+
+void TestMainWindow::openEditorCommittedOnEveryPath_data()
+{
+    // However the snapshot is read or written next, a number typed into the open in-place
+    // editor is part of it: the frame's close (Alt+F4, the title-bar button) and File > Save.
+    QTest::addColumn<QString>("path");
+    QTest::newRow("frame close") << "close";
+    QTest::newRow("File > Save") << "save";
+}
+
+void TestMainWindow::openEditorCommittedOnEveryPath()
+{
+    QFETCH(QString, path);
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "555\r\n"));
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    w->PageControl1->setCurrentIndex(2);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTreeWidget* view = w->NumberListView;
+    view->setCurrentItem(Row(view, QStringLiteral("555")));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = NumberEditor(view);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("999"));
+    QVERIFY(!w->Snapshot().Modified);
+
+    if (path == "close") {
+        run->messages.Answer(MsgResult::No); // the close question comes: do not upload
+        QVERIFY(w->close());
+        QCOMPARE(run->messages.entries.size(), 1);
+        QCOMPARE(run->messages.entries[0].caption, QStringLiteral("Closing"));
+    } else {
+        w->Save1->trigger();
+        QVERIFY(run->messages.entries.isEmpty());
+        QTRY_VERIFY(!NumberEditor(view));
+        QCOMPARE(w->Snapshot().Numbers, QList<QByteArray>{"999"});
+    }
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+}
+
+void TestMainWindow::ixtaListModeSurvivesFileSave()
+{
+    // White list chosen for an Ixta, File > Save, restart: the window shows White list.
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "osreply.txt", "IXTA-8\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "CFG.USR", "a\rb\rc\r0\re\r0\r0\rh\r"));
+    {
+        auto run = Start(work.path());
+        TFormServerSetup* w = run->w();
+        w->PageControl1->setCurrentIndex(2);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->Snapshot().RecorderType, 0);
+        QCOMPARE(w->Snapshot().ListMode, 0);
+        w->NumberListGrpItems->button(2)->click();
+        w->Save1->trigger();
+        QVERIFY(run->messages.entries.isEmpty());
+        QVERIFY(w->close());
+    }
+    auto again = Start(work.path());
+    QCOMPARE(again->w()->Snapshot().ListMode, 2);
+    QVERIFY(again->w()->NumberListGrpItems->button(2)->isChecked());
 }
 
 void TestMainWindow::checkUpdate_data()

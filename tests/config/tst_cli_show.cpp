@@ -37,7 +37,12 @@ void TestCliShow::jsonOfFolder()
     QVERIFY(WriteTestFile(wf.current() + "BLACK.TXT", "123\r\n\r\n  \r\n123\r\n"));
     QVERIFY(WriteTestFile(wf.current() + "CFG.USR", "a\rb\rc\r9\re\r1\r1\rh\r"));
     QVERIFY(WriteTestFile(wf.current() + "MESS340.WAV", "RIFF"));
-    const CliRun r = Cli({"--workfolder", wf.path(), "show", "--json"});
+    // Passwords only on request.
+    const CliRun hidden = Cli({"--workfolder", wf.path(), "show", "--json"});
+    QCOMPARE(hidden.exitCode, 0);
+    QVERIFY(!hidden.out.contains("secret"));
+    QVERIFY(!hidden.out.contains("password"));
+    const CliRun r = Cli({"--workfolder", wf.path(), "show", "--json", "--show-passwords"});
     QCOMPARE(r.exitCode, 0);
     QJsonParseError pe;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &pe).object();
@@ -76,6 +81,9 @@ void TestCliShow::emptyFolderAndTable()
     QVERIFY(r.out.contains("ANNA"));
     QVERIFY(r.out.contains("5551234"));
     QVERIFY(!r.out.contains("pw")); // passwords stay out of the table
+    r = Cli({"--workfolder", wf.path(), "show", "--show-passwords"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("  ANNA  5551234           pw\n"), r.out.constData());
 }
 
 void TestCliShow::failures()

@@ -1,15 +1,45 @@
 #include "ConfigSnapshot.h"
+#include "FileLimits.h"
 #include "NativeFs.h"
 #include "ScriptedMessageService.h"
 #include "TestFolders.h"
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Bytes(const QString& path)
 {
     return ReadTestFile(path);
+}
+
+// Every plain file of folder (hidden ones too) with its bytes.
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : FilesIn(folder))
+        contents.insert(name, ReadTestFile(folder + name));
+    return contents;
+}
+
+unsigned Mode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+// A local copy as the user has it: a number list, an account, a message and the recorder's settings.
+void FillLocalCopy(const QString& folder)
+{
+    QVERIFY(WriteTestFile(folder + "BLACK.TXT", "123\r\n456\r\n"));
+    QVERIFY(WriteTestFile(folder + "USR.ZED", "zpw\r\n5\r\n"));
+    QVERIFY(WriteTestFile(folder + "osreply.txt", "SV-300\r\n"));
+    QVERIFY(WriteTestFile(folder + "MESS340.6", "message"));
+    QVERIFY(WriteTestFile(folder + "CFG.USR", "a\rb\rc\r1\re\r0\r0\rh\r"));
 }
 
 } // namespace
@@ -40,10 +70,17 @@ private slots:
     void saveCfgLineEnds();
     void saveRefusesUnsafeNames_data();
     void saveRefusesUnsafeNames();
-    void saveFailureStopsAtFile();
+    void saveAllOrNothing_data();
+    void saveAllOrNothing();
+    void saveOnFullDisk();
+    void saveIxtaListModeRoundTrip_data();
+    void saveIxtaListModeRoundTrip();
+    void saveFilesArePrivate();
+    void unlistableFolderIsAReadError();
     void clearFolderExceptKept();
     void copyFolder();
-    void copyFolderReportsFailure();
+    void copyFolderAllOrNothing();
+    void copyFolderOnFullDisk();
 };
 
 void TestConfigSnapshot::loadEmptyFolder()
@@ -355,8 +392,8 @@ void TestConfigSnapshot::saveCfgLineEnds_data()
     QTest::newRow("three lines: CR only") << QByteArray("a\r\nb\r\nc\r\n") << 1 << QByteArray("a\rb\rc\r");
     QTest::newRow("ten lines: line 4 set") << QByteArray("1\n2\n3\n0\n5\n6\n7\n8\n9\n10\n") << 1
                                            << QByteArray("1\r2\r3\r2\r5\r6\r7\r8\r9\r10\r");
-    QTest::newRow("ixta also gets line 4") << QByteArray("1\r2\r3\r0\r5\r0\r0\r8\r") << 0
-                                           << QByteArray("1\r2\r3\r2\r5\r0\r0\r8\r");
+    QTest::newRow("ixta: line 4, 6 and 7") << QByteArray("1\r2\r3\r0\r5\r0\r0\r8\r") << 0
+                                           << QByteArray("1\r2\r3\r2\r5\r1\r1\r8\r");
     QTest::newRow("four lines") << QByteArray("1\r2\r3\r4") << 1 << QByteArray("1\r2\r3\r2\r");
 }
 
@@ -394,6 +431,8 @@ void TestConfigSnapshot::saveRefusesUnsafeNames()
 {
     QFETCH(QByteArray, name);
     TempWorkFolder wf;
+    FillLocalCopy(wf.current());
+    const auto before = Contents(wf.current());
     ScriptedMessageService msg;
     ConfigSnapshot s;
     s.RecorderType = 1;
@@ -402,23 +441,155 @@ void TestConfigSnapshot::saveRefusesUnsafeNames()
     QCOMPARE(msg.entries.size(), 1);
     QVERIFY2(msg.entries[0].text.startsWith(QStringLiteral("Cannot create file \"") + wf.current() + "USR."),
              qPrintable(msg.entries[0].text));
-    // Files before it stay, later ones are not written, nothing lands outside the folder.
-    QCOMPARE(FilesIn(wf.current()), (QStringList{"USR.FIRST", "osreply.txt"}));
+    // Nothing of the local copy changed, nothing lands outside the folder.
+    QCOMPARE(Contents(wf.current()), before);
     QCOMPARE(FilesIn(wf.path()), QStringList{});
     QVERIFY(!QFile::exists(wf.path() + "../escape"));
 }
 
-void TestConfigSnapshot::saveFailureStopsAtFile()
+void TestConfigSnapshot::saveAllOrNothing_data()
 {
-    // A directory where an account file should go: the save stops with the platform text.
+    // Each fault hits a file after others were already written: the folder must stay as it was.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder in place of the second account")
+        << "folder" << QStringLiteral("Cannot create file \"%1USR.B\". Is a directory");
+    QTest::newRow("file-size limit at the third file")
+        << "fsize" << QStringLiteral("Cannot write file \"%1USR.B\". File too large");
+}
+
+void TestConfigSnapshot::saveAllOrNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
     TempWorkFolder wf;
-    QVERIFY(QDir(wf.current()).mkdir("USR.B"));
+    FillLocalCopy(wf.current());
+    ConfigSnapshot s;
+    s.DeviceReport = "SV-300";
+    s.RecorderType = 1;
+    // osreply.txt and USR.A are small; USR.B (the third file) crosses the size limit.
+    s.Accounts = {{"A", "p", "1"}, {"B", QByteArray(8192, 'b'), "2"}, {"C", "p", "3"}};
+    s.Numbers = {"999"};
+    if (fault == "folder")
+        QVERIFY(QDir(wf.current()).mkdir("USR.B"));
+    const auto before = Contents(wf.current());
+    ScriptedMessageService msg;
+    {
+        std::unique_ptr<ScopedFileSizeLimit> limit;
+        if (fault == "fsize") {
+            limit = std::make_unique<ScopedFileSizeLimit>(4096);
+            QVERIFY(limit->IsSet());
+        }
+        QVERIFY(!SaveSnapshot(s, wf.current(), msg));
+    }
+    QCOMPARE(msg.Texts(), QStringList{message.arg(wf.current())});
+    QCOMPARE(Contents(wf.current()), before); // no temporary file left, nothing replaced
+    QCOMPARE(Bytes(wf.current() + "BLACK.TXT"), QByteArray("123\r\n456\r\n"));
+
+    // Once the fault is gone the same save goes through, with the usual result.
+    if (fault == "folder")
+        QVERIFY(QDir(wf.current()).rmdir("USR.B"));
+    QVERIFY(SaveSnapshot(s, wf.current(), msg));
+    QCOMPARE(FilesIn(wf.current()),
+             (QStringList{"BLACK.TXT", "CFG.USR", "MESS340.6", "USR.A", "USR.B", "USR.C", "osreply.txt"}));
+    QCOMPARE(Bytes(wf.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+}
+
+void TestConfigSnapshot::saveOnFullDisk()
+{
+    SmallFileSystem fs(256);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + fs.Reason()));
+    const QString current = fs.path() + "current/";
+    QVERIFY(QDir().mkpath(current));
+    FillLocalCopy(current);
+    const auto before = Contents(current);
+    ConfigSnapshot s;
+    s.RecorderType = 1;
+    for (int i = 0; i < 40; ++i)
+        s.Accounts.append({"U" + QByteArray::number(i), QByteArray(2000, 'p'), "1"});
+    QVERIFY(fs.FillLeaving(32 * 1024));
+    ScriptedMessageService msg;
+    QVERIFY(!SaveSnapshot(s, current, msg));
+    QCOMPARE(msg.entries.size(), 1);
+    QVERIFY2(msg.entries[0].text.endsWith(QStringLiteral("No space left on device")), qPrintable(msg.entries[0].text));
+    QCOMPARE(Contents(current), before);
+}
+
+void TestConfigSnapshot::saveIxtaListModeRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("written");
+    // Line 4 always carries the mode; on an Ixta lines 6 and 7 too.
+    QTest::newRow("ixta none") << QByteArray("IXTA") << 0 << QByteArray("a\rb\rc\r0\re\r0\r0\rh\ri\r");
+    QTest::newRow("ixta black") << QByteArray("IXTA") << 1 << QByteArray("a\rb\rc\r1\re\r1\r0\rh\ri\r");
+    QTest::newRow("ixta white") << QByteArray("IXTA") << 2 << QByteArray("a\rb\rc\r2\re\r1\r1\rh\ri\r");
+    QTest::newRow("other white") << QByteArray("SV-300") << 2 << QByteArray("a\rb\rc\r2\re\r1\r0\rh\ri\r");
+}
+
+void TestConfigSnapshot::saveIxtaListModeRoundTrip()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, written);
+    TempWorkFolder wf;
+    QVERIFY(WriteTestFile(wf.current() + "osreply.txt", report + "\r\n"));
+    QVERIFY(WriteTestFile(wf.current() + "CFG.USR", "a\r\nb\r\nc\r\n9\r\ne\r\n1\r\n0\r\nh\r\ni\r\n"));
     ScriptedMessageService msg;
     ConfigSnapshot s;
-    s.Accounts = {{"A", "p", "1"}, {"B", "p", "2"}, {"C", "p", "3"}};
+    QVERIFY(LoadSnapshot(s, wf.current(), msg));
+    s.ListMode = mode;
+    QVERIFY(SaveSnapshot(s, wf.current(), msg));
+    QCOMPARE(Bytes(wf.current() + "CFG.USR"), written);
+    ConfigSnapshot back;
+    QVERIFY(LoadSnapshot(back, wf.current(), msg));
+    QCOMPARE(back.ListMode, mode);
+}
+
+void TestConfigSnapshot::saveFilesArePrivate()
+{
+    // The account files hold passwords: every file written is the owner's alone, also one
+    // that existed with wider permissions.
+    TempWorkFolder wf;
+    FillLocalCopy(wf.current());
+    QVERIFY(QFile::setPermissions(wf.current() + "CFG.USR", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ConfigSnapshot s;
+    s.Accounts = {{"ANNA", "secret", "1"}};
+    ScriptedMessageService msg;
+    QVERIFY(SaveSnapshot(s, wf.current(), msg));
+    for (const char* name : {"USR.ANNA", "BLACK.TXT", "osreply.txt", "CFG.USR"})
+        QCOMPARE(Mode(wf.current() + name), 0600u);
+    QVERIFY(CopyFolder(wf.current(), wf.get()));
+    for (const QString& name : FilesIn(wf.get()))
+        QCOMPARE(Mode(wf.get() + name), 0600u);
+}
+
+void TestConfigSnapshot::unlistableFolderIsAReadError()
+{
+    // "current" is a file: its listing fails, which is not an empty local copy.
+    TempWorkFolder wf;
+    QVERIFY(QDir(wf.current()).removeRecursively());
+    QVERIFY(WriteTestFile(wf.path() + "current", "not a folder"));
+    ScriptedMessageService msg;
+    ConfigSnapshot s;
+    s.Accounts = {{"KEEP", "p", "1"}};
+    QVERIFY(!LoadSnapshot(s, wf.current(), msg));
+    QCOMPARE(msg.Texts(), QStringList{QStringLiteral("Cannot open folder \"%1\". Not a directory").arg(wf.current())});
+    QCOMPARE(s.Accounts.size(), 1);
+    QVERIFY(s.ReadFailed);
+    // A snapshot that is not the whole local copy is never written over it.
+    msg.Clear();
     QVERIFY(!SaveSnapshot(s, wf.current(), msg));
-    QCOMPARE(msg.Texts(), QStringList{QStringLiteral("Cannot create file \"%1USR.B\". Is a directory").arg(wf.current())});
-    QCOMPARE(FilesIn(wf.current()), (QStringList{"USR.A", "osreply.txt"}));
+    QCOMPARE(msg.entries.size(), 1);
+    QVERIFY(msg.entries[0].text.contains("could not be read completely"));
+    QCOMPARE(Bytes(wf.path() + "current"), QByteArray("not a folder"));
+
+    // A folder that does not exist holds nothing: not an error.
+    ConfigSnapshot fresh;
+    QVERIFY(LoadSnapshot(fresh, wf.path() + "missing/", msg));
+    QVERIFY(!fresh.ReadFailed);
 }
 
 void TestConfigSnapshot::clearFolderExceptKept()
@@ -449,17 +620,43 @@ void TestConfigSnapshot::copyFolder()
     QCOMPARE(FilesIn(wf.get()), QStringList{"BLACK.TXT"}); // source unchanged
 }
 
-void TestConfigSnapshot::copyFolderReportsFailure()
+void TestConfigSnapshot::copyFolderAllOrNothing()
 {
-    // A directory in the target where a file should land: that file fails, the rest is copied.
+    // A folder in the target where a file should land: nothing of the target changes.
     TempWorkFolder wf;
     QVERIFY(WriteTestFile(wf.get() + "A.TXT", "a"));
     QVERIFY(WriteTestFile(wf.get() + "B.TXT", "b"));
-    QVERIFY(QDir(wf.current()).mkdir("A.TXT"));
-    QStringList failed;
-    QVERIFY(!CopyFolder(wf.get(), wf.current(), &failed));
-    QCOMPARE(failed, QStringList{"A.TXT"});
-    QCOMPARE(FilesIn(wf.current()), QStringList{"B.TXT"});
+    FillLocalCopy(wf.current());
+    QVERIFY(QDir(wf.current()).mkdir("B.TXT"));
+    const auto before = Contents(wf.current());
+    QString error;
+    QVERIFY(!CopyFolder(wf.get(), wf.current(), &error));
+    QCOMPARE(error, QStringLiteral("Cannot create file \"%1B.TXT\". Is a directory").arg(wf.current()));
+    QCOMPARE(Contents(wf.current()), before);
+    QCOMPARE(FilesIn(wf.get()), (QStringList{"A.TXT", "B.TXT"}));
+}
+
+void TestConfigSnapshot::copyFolderOnFullDisk()
+{
+    SmallFileSystem fs(512);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + fs.Reason()));
+    const QString get = fs.path() + "get/";
+    const QString current = fs.path() + "current/";
+    QVERIFY(QDir().mkpath(get));
+    QVERIFY(QDir().mkpath(current));
+    FillLocalCopy(current);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(WriteTestFile(get + "USR.U" + QString::number(i), "pw\r\n1\r\n"));
+    QVERIFY(WriteTestFile(get + "MESS340.WAV", QByteArray(96 * 1024, 'm')));
+    const auto before = Contents(current);
+    const auto download = Contents(get);
+    QVERIFY(fs.FillLeaving(64 * 1024));
+    QString error;
+    QVERIFY(!CopyFolder(get, current, &error));
+    QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
+    QCOMPARE(Contents(current), before);
+    QCOMPARE(Contents(get), download);
 }
 
 QTEST_APPLESS_MAIN(TestConfigSnapshot)

@@ -54,6 +54,11 @@ void TestListMode::readListMode_data()
     QTest::newRow("ixta: 0 letter") << Cfg(8, "9", "0", "b") << 0 << -1;
     QTest::newRow("ixta: letter 0") << Cfg(8, "9", "x", "0") << 0 << -1;
     QTest::newRow("ixta: line 4 not looked at") << Cfg(8, "zz", "1", "0") << 0 << 1;
+    // Values beyond a whole number's range are no number, and no mode one above the largest.
+    QTest::newRow("ixta: 1 and the largest number") << Cfg(8, "9", "1", "2147483647") << 0 << -1;
+    QTest::newRow("ixta: 1 and one beyond the largest") << Cfg(8, "9", "1", "2147483648") << 0 << -1;
+    QTest::newRow("ixta: 1 and 2147483646") << Cfg(8, "9", "1", "2147483646") << 0 << 2147483647;
+    QTest::newRow("other: beyond the largest") << Cfg(8, "99999999999") << 1 << -1;
 }
 
 void TestListMode::readListMode()

@@ -1,7 +1,22 @@
 #include "TestFolders.h"
 #include "WorkFolder.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+unsigned Mode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+} // namespace
 
 class TestWorkFolder : public QObject
 {
@@ -22,6 +37,10 @@ private slots:
     void placement();
     void addressArgument_data();
     void addressArgument();
+    void foldersArePrivate();
+    void tightenExistingFolder();
+    void lockNestsInOneProcess();
+    void lockKeepsOtherProcessOut();
 
 private:
     QByteArray m_xdg, m_home;
@@ -199,6 +218,90 @@ void TestWorkFolder::addressArgument()
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, address);
     QCOMPARE(CombineAddress(AddressFromArguments(args), stored), address);
+}
+
+void TestWorkFolder::foldersArePrivate()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data"));
+    const QString work = ResolveWorkFolder();
+    EnsureSubfolders(work);
+    QCOMPARE(Mode(dir.path() + "/data/Marbeck"), 0700u);
+    for (const QString& folder : QStringList{work, work + "get", work + "current"})
+        QCOMPARE(Mode(folder), 0700u);
+    QVERIFY(WriteSettings(SettingsFileOf(work), Settings{}));
+    QCOMPARE(Mode(SettingsFileOf(work)), 0600u);
+}
+
+void TestWorkFolder::tightenExistingFolder()
+{
+    // A work folder made by an older version, readable by everyone.
+    TempWorkFolder wf;
+    QVERIFY(WriteTestFile(wf.current() + "USR.ANNA", "secret\r\n1\r\n"));
+    QVERIFY(WriteTestFile(wf.path() + "pellaro.ini", "[Sonvault]\r\n"));
+    QVERIFY(WriteTestFile(wf.path() + "outside", "x"));
+    QVERIFY(QFile::link(wf.path() + "outside", wf.current() + "link"));
+    for (const QString& f : QStringList{wf.path(), wf.current(), wf.get()})
+        QVERIFY(::chmod(QFile::encodeName(f).constData(), 0755) == 0);
+    for (const QString& f : QStringList{wf.current() + "USR.ANNA", wf.path() + "pellaro.ini", wf.path() + "outside"})
+        QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+
+    const QStringList changed = TightenWorkFolder(wf.path());
+    QCOMPARE(changed.size(), 6);
+    for (const QString& f : QStringList{wf.path(), wf.current(), wf.get()})
+        QCOMPARE(Mode(f), 0700u);
+    QCOMPARE(Mode(wf.current() + "USR.ANNA"), 0600u);
+    QCOMPARE(Mode(wf.path() + "pellaro.ini"), 0600u);
+    QCOMPARE(Mode(wf.path() + "outside"), 0600u); // a file of the work folder itself
+    // Private already: nothing to do.
+    QCOMPARE(TightenWorkFolder(wf.path()), QStringList{});
+}
+
+void TestWorkFolder::lockNestsInOneProcess()
+{
+    TempWorkFolder wf;
+    QString error;
+    {
+        WorkFolderLock outer(wf.path());
+        QVERIFY(outer.Acquire(&error));
+        QCOMPARE(Mode(wf.path() + "pellaro.lock"), 0600u);
+        {
+            WorkFolderLock inner(wf.path());
+            QVERIFY(inner.Acquire(&error, 0));
+        }
+        QVERIFY(QFile::exists(wf.path() + "pellaro.lock")); // the outer one still holds it
+    }
+    QVERIFY(!QFile::exists(wf.path() + "pellaro.lock"));
+}
+
+void TestWorkFolder::lockKeepsOtherProcessOut()
+{
+    // Another process holds the lock the way a Pellaro program does (flock on the file, its
+    // pid, program and host in it): this process waits, then refuses, naming it.
+    TempWorkFolder wf;
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, os, socket, sys, time\n"
+                                 "f = open(sys.argv[1], 'w')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "name = os.path.basename(os.readlink('/proc/self/exe'))\n"
+                                 "f.write('%d\\n%s\\n%s\\n' % (os.getpid(), name, socket.gethostname()))\n"
+                                 "f.flush(); print('held', flush=True); time.sleep(30)\n"),
+                  wf.path() + "pellaro.lock"});
+    QVERIFY(holder.waitForReadyRead(10000));
+    WorkFolderLock mine(wf.path());
+    QString error;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!mine.Acquire(&error, 600));
+    QVERIFY(waited.elapsed() >= 500);
+    QVERIFY2(error.contains(QStringLiteral("is in use by another Pellaro program (python")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("process %1)").arg(holder.processId())), qPrintable(error));
+    holder.kill();
+    holder.waitForFinished();
+    // The holder ended: its lock is stale and taken over.
+    QVERIFY2(mine.Acquire(&error, 2000), qPrintable(error));
 }
 
 QTEST_APPLESS_MAIN(TestWorkFolder)

@@ -6,15 +6,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
 
-CliRun RunCli(const QStringList& args)
+QProcessEnvironment CliEnv()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PELLARO_PASSWORD"), QStringLiteral("pw"));
-    return RunPellaroCli(args, env);
+    return env;
+}
+
+CliRun RunCli(const QStringList& args, long fileSizeLimit = 0)
+{
+    return RunPellaroCli(args, CliEnv(), 60000, fileSizeLimit);
 }
 
 QStringList Target(const RecorderSim& sim)
@@ -34,6 +40,10 @@ private slots:
     void loadThenSave();
     void saveQuestionsFollowTheFlags();
     void failuresExitOne();
+    void loadGoesOnWhenLocalCopyUnreadable();
+    void saveRefusesUnlistableLocalCopy();
+    void twoSavesAtOnceKeepEveryAccount();
+    void fileSizeLimitIsAnError();
 };
 
 void TestCliLoadSave::loadThenSave()
@@ -103,13 +113,109 @@ void TestCliLoadSave::failuresExitOne()
     QVERIFY(QDir(blocked.current()).mkdir("MESS340.6"));
     r = RunCli(QStringList{"--workfolder", blocked.path(), "load"} + Target(full));
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("These files could not be copied into the local copy: MESS340.6."), r.err.constData());
+    QVERIFY2(r.err.contains(QByteArray("The downloaded configuration could not be copied into the local copy, which "
+                                       "was kept unchanged.\nCannot create file \"" +
+                                       blocked.current().toLocal8Bit() + "MESS340.6\". Is a directory")),
+             r.err.constData());
     QCOMPARE(FilesIn(blocked.get()), (QStringList{"MESS340.6", "USR.ADMIN", "osreply.txt"}));
 
     r = RunCli({"--workfolder", work.path(), "save", "--host", "127.0.0.1"});
     QCOMPARE(r.exitCode, 2);
     r = RunCli({"--workfolder", work.path(), "load", "--password", "x"});
     QCOMPARE(r.exitCode, 2);
+}
+
+void TestCliLoadSave::loadGoesOnWhenLocalCopyUnreadable()
+{
+    // As the window does: the read error is a warning, the load replaces the local copy.
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(QDir(work.current()).mkdir("CFG.USR"));
+    const CliRun r = RunCli(QStringList{"--workfolder", work.path(), "load"} + Target(sim));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.contains(QByteArray("Cannot open file \"" + work.current().toLocal8Bit() + "CFG.USR\". Is a directory")),
+             r.err.constData());
+    QVERIFY(r.err.contains("warning: the local copy could not be read"));
+    // Every progress position, the first one too.
+    const qsizetype first = r.err.indexOf("[ 10%]");
+    QVERIFY2(first >= 0, r.err.constData());
+    QVERIFY(first < r.err.indexOf("[ 20%]"));
+    QCOMPARE(FilesIn(work.current()), (QStringList{"USR.ADMIN", "osreply.txt"}));
+}
+
+void TestCliLoadSave::saveRefusesUnlistableLocalCopy()
+{
+    // "current" is a file: no local copy can be read, and the recorder is never contacted
+    // (taken as empty, the save would delete every account).
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    sim.AddAccount("ALICE", "a", "2");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(QDir(work.current()).removeRecursively());
+    QVERIFY(WriteTestFile(work.path() + "current", "x"));
+    CliRun r = RunCli(QStringList{"--workfolder", work.path(), "show"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Cannot open folder"), r.err.constData());
+    r = RunCli(QStringList{"--workfolder", work.path(), "--yes", "save"} + Target(sim));
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(sim.CommandLog(), QList<QByteArray>{});
+    QVERIFY(sim.HasFile("USR.ALICE"));
+}
+
+void TestCliLoadSave::twoSavesAtOnceKeepEveryAccount()
+{
+    // Two saves of one work folder started together: the second waits for the first or
+    // refuses; neither reads the other's half-written local copy, so no account is lost.
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "osreply.txt", "SV-300\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "USR.ADMIN", "pw\r\n1\r\n"));
+    constexpr int accounts = 300;
+    for (int i = 0; i < accounts; ++i)
+        QVERIFY(WriteTestFile(work.current() + QStringLiteral("USR.U%1").arg(i), "p\r\n555\r\n"));
+    QProcess first;
+    QProcess second;
+    const QStringList args = QStringList{"--workfolder", work.path(), "--yes", "save"} + Target(sim);
+    StartPellaroCli(first, args, CliEnv());
+    QTest::qWait(50);
+    StartPellaroCli(second, args, CliEnv());
+    const CliRun a = FinishPellaroCli(first);
+    const CliRun b = FinishPellaroCli(second);
+    for (const CliRun& r : {a, b}) {
+        QVERIFY2(r.exitCode == 0 || (r.exitCode == 1 && r.err.contains("is in use by another Pellaro program")),
+                 r.err.constData());
+    }
+    QVERIFY(a.exitCode == 0 || b.exitCode == 0);
+    for (int i = 0; i < accounts; ++i)
+        QVERIFY2(sim.HasFile(QStringLiteral("USR.U%1").arg(i)), qPrintable(QString::number(i)));
+    QCOMPARE(FilesIn(work.current()).size(), accounts + 3); // + ADMIN, BLACK.TXT, osreply.txt
+    QVERIFY(!QFile::exists(work.path() + "pellaro.lock"));
+}
+
+void TestCliLoadSave::fileSizeLimitIsAnError()
+{
+    // With "ulimit -f", a write past the limit fails with the system's reason and the usual
+    // message: the program is not killed part-way, and the local copy stays as it was.
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QByteArray numbers;
+    for (int i = 0; i < 400; ++i)
+        numbers += "0301" + QByteArray::number(1000000 + i) + "\r\n";
+    QVERIFY(WriteTestFile(work.current() + "USR.ADMIN", "pw\r\n1\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", numbers));
+    const CliRun r = RunCli(QStringList{"--workfolder", work.path(), "--yes", "save"} + Target(sim), 2048);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QByteArray("Cannot write file \"" + work.current().toLocal8Bit() + "BLACK.TXT\". File too large")),
+             r.err.constData());
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), numbers);
+    QCOMPARE(sim.CommandLog(), QList<QByteArray>{});
 }
 
 QTEST_GUILESS_MAIN(TestCliLoadSave)

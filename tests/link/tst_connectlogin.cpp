@@ -283,9 +283,11 @@ void TestConnectLogin::bgExceptionShowsOneMessage()
     ftp.PassWord = "secret";
     QVERIFY(ftp.Connect());
     QVERIFY(!ftp.Quote(ReportCommand));
-    QCOMPARE(messages.Texts(), QStringList{"FTP Exception"});
+    QCOMPARE(messages.Texts().size(), 1);
+    QVERIFY2(messages.Texts()[0].startsWith("FTP Exception\n"), qPrintable(messages.Texts()[0]));
     ReportFtpError(ftp, messages);
-    QCOMPARE(messages.Texts(), (QStringList{"FTP Exception", "Connection closed suddenly"}));
+    QCOMPARE(messages.Texts().size(), 2);
+    QCOMPARE(messages.Texts()[1], QStringLiteral("Connection closed suddenly"));
 }
 
 QTEST_GUILESS_MAIN(TestConnectLogin)

@@ -455,9 +455,12 @@ void TestFtpClient::stallTimesOut()
     START(sim, args);
     Client c(sim);
     c.ftp.Timeout = 1;
+    QElapsedTimer stalled;
+    stalled.start();
     bool ok = c.ftp.Connect();
     if (operation != QLatin1String("connect")) {
         QVERIFY(ok);
+        stalled.start();
         if (operation == QLatin1String("quote")) {
             ok = c.ftp.Quote(ReportCommand);
         } else {
@@ -467,6 +470,8 @@ void TestFtpClient::stallTimesOut()
         }
     }
     QVERIFY(!ok);
+    // The limit is never early: at least the whole second passed without progress.
+    QVERIFY2(stalled.elapsed() >= 1000, qPrintable(QString::number(stalled.elapsed())));
     QCOMPARE(c.ftp.StatusCode(), 426);
     QVERIFY(!c.ftp.Connected());
 }

@@ -1,5 +1,6 @@
 #include "ConfigSnapshot.h"
 #include "ConnectLogin.h"
+#include "FileLimits.h"
 #include "FtpClient.h"
 #include "LoadSave.h"
 #include "NativeFs.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +46,7 @@ struct Rig
     int shows = 0;
     QList<int> pauses;
     std::unique_ptr<TransferParts> parts;
+    QString workFolder; // empty: wf
 
     bool Start(const QStringList& simArgs = {}, const QByteArray& password = "pw", int confirmations = 1)
     {
@@ -51,11 +54,12 @@ struct Rig
         if (!sim.Start(simArgs))
             return false;
         ftp.Timeout = 5;
-        capture = std::make_unique<ReplyCapture>(wf.path());
+        const QString work = workFolder.isEmpty() ? wf.path() : workFolder;
+        capture = std::make_unique<ReplyCapture>(work);
         BindFtpClientEvents(ftp, *capture, msg);
         prompt = std::make_unique<FixedConnectPrompt>(sim.Host(), sim.Port(), "ADMIN", password, confirmations);
-        parts.reset(new TransferParts{snap, wf.path(), ftp, *capture, *prompt, msg, progress, address,
-                                      [this] { ++shows; }, [this](int ms) { pauses << ms; }});
+        parts.reset(new TransferParts{snap, work, ftp, *capture, *prompt, msg, progress, address, [this] { ++shows; },
+                                      [this](int ms) { pauses << ms; }});
         return true;
     }
     QList<QByteArray> Sent(const QByteArray& verb) const
@@ -85,6 +89,9 @@ private slots:
     void loadLoginFailures();
     void loadCancelledAtFirstPrompt();
     void loadKeepsDownloadWhenCopyFails();
+    void loadWriteFailureNamesTheCause();
+    void loadCopyOnFullDisk();
+    void loadedFilesArePrivate();
     void saveSendsEverything();
     void saveReloadAnsweredNo();
     void saveFaxServer();
@@ -96,6 +103,8 @@ private slots:
     void saveRefusedDeleteKeepsModified();
     void saveFailedAccountUploadKeepsModified();
     void saveBadLineNumbers();
+    void saveNeverConnectsWithoutLocalCopy_data();
+    void saveNeverConnectsWithoutLocalCopy();
     void eightBitNamesTravelByteForByte();
 };
 
@@ -259,19 +268,92 @@ void TestLoadSave::loadCancelledAtFirstPrompt()
 
 void TestLoadSave::loadKeepsDownloadWhenCopyFails()
 {
-    // A folder in the local copy where a downloaded file must go: that file cannot be copied,
-    // so the download stays in the get folder and the user is told where it is.
+    // A folder in the local copy where a downloaded file must go: the local copy stays as it
+    // was, the download stays in the get folder and the user is told where it is and why.
     Rig rig;
     rig.sim.PutFile("BLACK.TXT", "111\r\n");
     QVERIFY2(rig.Start({"--report", "SV-300"}), qPrintable(rig.sim.Error));
+    QVERIFY(WriteTestFile(rig.wf.current() + "USR.OLD", "o\r\n1\r\n"));
     QVERIFY(QDir(rig.wf.current()).mkdir("BLACK.TXT"));
     QVERIFY(!TLoadProcedure(*rig.parts).ButtonUpdateLocalClick()); // reported as a failure
-    QCOMPARE(rig.msg.Texts(), QStringList{QStringLiteral("These files could not be copied into the local copy: "
-                                                         "BLACK.TXT.\nThe downloaded files are kept in %1")
-                                              .arg(rig.wf.get())});
+    QCOMPARE(rig.msg.Texts(),
+             QStringList{QStringLiteral("The downloaded configuration could not be copied into the local copy, which "
+                                        "was kept unchanged.\nCannot create file \"%1BLACK.TXT\". Is a directory\n"
+                                        "The downloaded files are kept in %2")
+                             .arg(rig.wf.current(), rig.wf.get())});
     QCOMPARE(FilesIn(rig.wf.get()), (QStringList{"BLACK.TXT", "USR.ADMIN", "osreply.txt"}));
-    QCOMPARE(FilesIn(rig.wf.current()), (QStringList{"USR.ADMIN", "osreply.txt"}));
+    QCOMPARE(FilesIn(rig.wf.current()), (QStringList{"USR.OLD"}));
     QCOMPARE(rig.snap.Numbers, QList<QByteArray>{"111"}); // the snapshot is the recorder's
+}
+
+void TestLoadSave::loadWriteFailureNamesTheCause()
+{
+    // A download that cannot be written (here a file-size limit) names the file and the reason.
+    Rig rig;
+    rig.sim.PutFile("MESS340.WAV", QByteArray(64 * 1024, 'm'));
+    QVERIFY2(rig.Start({"--report", "SV-300"}), qPrintable(rig.sim.Error));
+    QVERIFY(WriteTestFile(rig.wf.current() + "USR.OLD", "o\r\n1\r\n"));
+    {
+        ScopedFileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.IsSet());
+        QVERIFY(!TLoadProcedure(*rig.parts).ButtonUpdateLocalClick());
+    }
+    const QString cause = QStringLiteral("Cannot write file \"%1MESS340.WAV\". File too large").arg(rig.wf.get());
+    const QStringList texts = rig.msg.Texts();
+    QVERIFY2(texts.contains(QStringLiteral("FTP Exception\n") + cause), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains(QStringLiteral("FTP Error, Status: 0\n") + cause), qPrintable(texts.join(" | ")));
+    QCOMPARE(FilesIn(rig.wf.current()), QStringList{"USR.OLD"});
+}
+
+void TestLoadSave::loadCopyOnFullDisk()
+{
+    // The disk fills up while the download is copied into the local copy: the old local copy
+    // stays whole (so a following save cannot blank the recorder's accounts) and the download
+    // stays in the get folder.
+    SmallFileSystem fs(1024);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + fs.Reason()));
+    Rig rig;
+    for (int i = 0; i < 6; ++i)
+        rig.sim.AddAccount("U" + QByteArray::number(i), "new", "1");
+    rig.sim.PutFile("MESS340.WAV", QByteArray(300 * 1024, 'n'));
+    const QString work = fs.path();
+    rig.workFolder = work;
+    QVERIFY2(rig.Start({"--report", "SV-300"}), qPrintable(rig.sim.Error));
+    QVERIFY(QDir().mkpath(work + "current"));
+    QVERIFY(QDir().mkpath(work + "get"));
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(WriteTestFile(work + "current/USR.U" + QString::number(i), "old\r\n1\r\n"));
+    QVERIFY(WriteTestFile(work + "current/MESS340.WAV", QByteArray(300 * 1024, 'o')));
+    // Room for the download, not for a second copy of it.
+    QVERIFY(fs.FillLeaving(450 * 1024));
+
+    QVERIFY(!TLoadProcedure(*rig.parts).ButtonUpdateLocalClick());
+    QCOMPARE(rig.msg.entries.size(), 1);
+    QVERIFY2(rig.msg.entries[0].text.contains("No space left on device"), qPrintable(rig.msg.entries[0].text));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(ReadTestFile(work + "current/USR.U" + QString::number(i)), QByteArray("old\r\n1\r\n"));
+    QCOMPARE(ReadTestFile(work + "current/MESS340.WAV"), QByteArray(300 * 1024, 'o'));
+    QCOMPARE(FilesIn(work + "current").size(), 7);
+    QCOMPARE(ReadTestFile(work + "get/MESS340.WAV"), QByteArray(300 * 1024, 'n'));
+}
+
+void TestLoadSave::loadedFilesArePrivate()
+{
+    Rig rig;
+    rig.sim.PutFile("BLACK.TXT", "111\r\n");
+    rig.sim.PutFile("CFG.USR", Cfg8);
+    QVERIFY2(rig.Start({"--report", "SV-300"}), qPrintable(rig.sim.Error));
+    QVERIFY(TLoadProcedure(*rig.parts).ButtonUpdateLocalClick());
+    const QStringList files = FilesIn(rig.wf.current());
+    QCOMPARE(files.size(), 4);
+    for (const QString& name : files) {
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(rig.wf.current() + name).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
 }
 
 namespace {
@@ -523,6 +605,43 @@ void TestLoadSave::eightBitNamesTravelByteForByte()
     QCOMPARE(other.msg.Texts(), QStringList{});
     QVERIFY(other.snap.Accounts.contains(tFTPInfo{name, "p\xe4ss", "5551234"}));
     QVERIFY(NativeFs::Exists(NativeFs::Join(other.wf.current(), "USR." + name)));
+}
+
+void TestLoadSave::saveNeverConnectsWithoutLocalCopy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("local copy could not be read") << "unread";
+    QTest::newRow("current is a file") << "file";
+    QTest::newRow("account file cannot be written") << "folder";
+}
+
+void TestLoadSave::saveNeverConnectsWithoutLocalCopy()
+{
+    // Whatever keeps the local copy from being read or written, the recorder is never touched:
+    // a save would otherwise delete the accounts it did not see.
+    QFETCH(QString, fault);
+    Rig rig;
+    rig.sim.AddAccount("ALICE", "a", "1");
+    QVERIFY2(rig.Start({"--report", "SV-300"}), qPrintable(rig.sim.Error));
+    rig.snap.RecorderType = 1;
+    rig.snap.DeviceReport = "SV-300";
+    rig.snap.Accounts = {{"ADMIN", "pw", "1"}};
+    rig.snap.Modified = true;
+    if (fault == "unread") {
+        QVERIFY(WriteTestFile(rig.wf.current() + "USR.ALICE", "a\r\n1\r\n"));
+        QVERIFY(QDir(rig.wf.current()).mkdir("CFG.USR")); // cannot be read as a file
+        QVERIFY(!LoadSnapshot(rig.snap, rig.wf.current(), rig.msg));
+    } else if (fault == "file") {
+        QVERIFY(QDir(rig.wf.current()).removeRecursively());
+        QVERIFY(WriteTestFile(rig.wf.path() + "current", "x"));
+    } else {
+        QVERIFY(QDir(rig.wf.current()).mkdir("USR.ADMIN"));
+    }
+    QVERIFY(!TSaveProcedure(*rig.parts).ButtonUpdateFaxServerClick());
+    QVERIFY(!rig.msg.entries.isEmpty());
+    QCOMPARE(rig.sim.CommandLog(), QList<QByteArray>{});
+    QVERIFY(rig.sim.HasFile("USR.ALICE"));
+    QVERIFY(rig.snap.Modified);
 }
 
 QTEST_GUILESS_MAIN(TestLoadSave)

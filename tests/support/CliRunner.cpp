@@ -4,11 +4,17 @@
 
 #include <QProcess>
 
-CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+#include <csignal>
+#include <sys/resource.h>
+
+void StartPellaroCli(QProcess& p, const QStringList& args, const QProcessEnvironment& env)
 {
-    QProcess p;
     p.setProcessEnvironment(env);
     p.start(BinDir() + QStringLiteral("/pellaro-cli"), args);
+}
+
+CliRun FinishPellaroCli(QProcess& p, int timeoutMs)
+{
     CliRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -19,4 +25,20 @@ CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env, in
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs, long fileSizeLimit)
+{
+    QProcess p;
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it: the program must cope itself
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    StartPellaroCli(p, args, env);
+    return FinishPellaroCli(p, timeoutMs);
 }

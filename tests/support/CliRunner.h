@@ -12,7 +12,13 @@ struct CliRun
     QByteArray err;
 };
 
-// Runs pellaro-cli with args in env; kills it after timeoutMs.
-CliRun RunPellaroCli(const QStringList& args,
-                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                     int timeoutMs = 60000);
+// Runs pellaro-cli with args in env; kills it after timeoutMs. fileSizeLimit > 0 caps the
+// size of the files it writes (as "ulimit -f" does; the signal keeps its default action).
+CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                     int timeoutMs = 60000, long fileSizeLimit = 0);
+
+class QProcess;
+// Starts pellaro-cli without waiting (for runs that overlap); Finish collects it.
+void StartPellaroCli(QProcess& p, const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+CliRun FinishPellaroCli(QProcess& p, int timeoutMs = 60000);

@@ -1,0 +1,177 @@
+#include "StagedWrite.h"
+
+#include "NativeFs.h"
+#include "Unitstring.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QByteArray StagedFolderWrite::TempPrefix = QByteArrayLiteral(".pellaro-staged-");
+
+StagedFolderWrite::StagedFolderWrite(const QString& folder) : m_folder(folder), m_native(QFile::encodeName(folder))
+{
+    for (const QByteArray& name : NativeFs::PlainFiles(folder, true)) {
+        if (name.startsWith(TempPrefix))
+            NativeFs::Remove(Path(name));
+    }
+}
+
+StagedFolderWrite::~StagedFolderWrite()
+{
+    Discard();
+}
+
+QByteArray StagedFolderWrite::Path(const QByteArray& name) const
+{
+    return m_native + name;
+}
+
+QString StagedFolderWrite::Shown(const QByteArray& name) const
+{
+    return NativeFs::Display(m_folder, name);
+}
+
+QByteArray StagedFolderWrite::NewTempName()
+{
+    return TempPrefix + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' + QByteArray::number(++m_counter);
+}
+
+void StagedFolderWrite::Discard()
+{
+    for (const Entry& e : std::as_const(m_entries)) {
+        if (!e.temp.isEmpty())
+            NativeFs::Remove(Path(e.temp));
+        if (!e.backup.isEmpty())
+            NativeFs::Remove(Path(e.backup));
+    }
+    m_entries.clear();
+}
+
+bool StagedFolderWrite::Stage(const QByteArray& name, const QByteArray& data, QString* error)
+{
+    const auto fail = [&](bool created, int errnum) {
+        if (error)
+            *error = created ? CannotWriteText(Shown(name), errnum) : CannotCreateText(Shown(name), errnum);
+        return false;
+    };
+    // A folder in the file's place could not be replaced by it.
+    struct stat st
+    {
+    };
+    if (::lstat(Path(name).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return fail(false, EISDIR);
+
+    const QByteArray temp = NewTempName();
+    const QByteArray tempPath = Path(temp);
+    const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NativeFs::PrivateFileMode);
+    if (fd < 0)
+        return fail(false, errno);
+    int errnum = 0;
+    bool ok = NativeFs::WriteAll(fd, data, errnum);
+    if (::close(fd) != 0 && ok) {
+        errnum = errno;
+        ok = false;
+    }
+    if (!ok) {
+        NativeFs::Remove(tempPath);
+        return fail(true, errnum);
+    }
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].name == name) {
+            NativeFs::Remove(Path(m_entries[i].temp));
+            m_entries.removeAt(i);
+            break;
+        }
+    }
+    m_entries.append({name, temp, {}});
+    return true;
+}
+
+bool StagedFolderWrite::Commit(const QSet<QByteArray>& keep, QString* error)
+{
+    // The file names present before, to know what the new content no longer has.
+    QList<QByteArray> before;
+    int errnum = 0;
+    if (!NativeFs::ListPlainFiles(m_folder, true, before, errnum)) {
+        if (error)
+            *error = CannotOpenText(m_folder, errnum);
+        Discard();
+        return false;
+    }
+
+    // Everything staged reaches the disk before any final name changes, so that a power cut
+    // cannot leave an empty file under a final name. One file-system sync instead of one per
+    // file keeps a save of thousands of accounts fast.
+    const int dir = ::open(m_native.isEmpty() ? "." : m_native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::syncfs(dir) != 0) {
+        const int reason = errno;
+        if (dir >= 0)
+            ::close(dir);
+        if (error)
+            *error = CannotWriteText(m_entries.isEmpty() ? m_folder : Shown(m_entries.first().name), reason);
+        Discard();
+        return false;
+    }
+
+    // A second link to every file about to be replaced, so that a rename failing part-way
+    // can put the old ones back. A file system without hard links commits without them.
+    for (Entry& e : m_entries) {
+        const QByteArray target = Path(e.name);
+        if (!NativeFs::Exists(target))
+            continue;
+        const QByteArray backup = NewTempName();
+        if (::link(target.constData(), Path(backup).constData()) == 0) {
+            e.backup = backup;
+        } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+            if (error)
+                *error = CannotCreateText(Shown(e.name), errno);
+            Discard();
+            ::close(dir);
+            return false;
+        }
+    }
+
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (::rename(Path(e.temp).constData(), Path(e.name).constData()) == 0) {
+            e.temp.clear();
+            continue;
+        }
+        if (error)
+            *error = CannotCreateText(Shown(e.name), errno);
+        // Undo the renames done so far.
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            Entry& done = m_entries[j];
+            if (!done.backup.isEmpty()) {
+                if (::rename(Path(done.backup).constData(), Path(done.name).constData()) == 0)
+                    done.backup.clear();
+            } else {
+                NativeFs::Remove(Path(done.name));
+            }
+        }
+        Discard();
+        ::close(dir);
+        return false;
+    }
+
+    QSet<QByteArray> written;
+    for (Entry& e : m_entries) {
+        written.insert(e.name);
+        if (!e.backup.isEmpty())
+            NativeFs::Remove(Path(e.backup));
+        e.backup.clear();
+    }
+    m_entries.clear();
+    for (const QByteArray& name : std::as_const(before)) {
+        if (!written.contains(name) && !keep.contains(name) && !name.startsWith(TempPrefix))
+            NativeFs::Remove(Path(name));
+    }
+    // The renames and removals themselves reach the disk.
+    ::fsync(dir);
+    ::close(dir);
+    return true;
+}
