@@ -168,8 +168,12 @@ int main(int argc, char* argv[])
         return CliExit::Failed;
     }
     EnsureSubfolders(workFolder);
-    for (const QString& path : TightenWorkFolder(workFolder))
-        CliErr(QStringLiteral("made private to the user (it holds passwords): ") + path);
+    // An older work folder readable by others is made private (its files hold passwords);
+    // the user hears of it once, when a folder changes.
+    for (const QString& path : TightenWorkFolder(workFolder)) {
+        if (QFileInfo(path).isDir())
+            CliErr(QStringLiteral("Made the folder \"%1\" private: it holds the recorder's passwords.").arg(path));
+    }
 
     CliMessageService messages(answer);
     CliContext ctx{workFolder, args, answer, &messages};

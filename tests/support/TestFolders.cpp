@@ -6,9 +6,11 @@
 
 TempWorkFolder::TempWorkFolder()
 {
+    // Private, as the program makes them.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QDir d(m_dir.path());
-    d.mkdir(QStringLiteral("current"));
-    d.mkdir(QStringLiteral("get"));
+    d.mkdir(QStringLiteral("current"), owner);
+    d.mkdir(QStringLiteral("get"), owner);
 }
 
 bool WriteTestFile(const QString& path, const QByteArray& data)
