@@ -16,7 +16,8 @@ namespace {
 // work folder's lock, from reading the local copy to its last write.
 bool TouchesLocalCopy(const QString& command)
 {
-    static const QStringList commands{QStringLiteral("show"), QStringLiteral("load"), QStringLiteral("save"),
+    static const QStringList commands{QStringLiteral("show"),           QStringLiteral("load"),
+                                      QStringLiteral("save"),           QStringLiteral("report"),
                                       QStringLiteral("message import"), QStringLiteral("message delete")};
     return commands.contains(command);
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <thread>
 
 using Entry = ScriptedMessageService::Entry;
@@ -169,6 +170,12 @@ void TestMessageTab::recordsSpeech()
     QVERIFY(w->Snapshot().Modified);
     QVERIFY(w->DeleteMsg->isEnabled());
     QCOMPARE(FilesIn(work.current()), QStringList{"MESS340.6"});
+    // The recording and the message are the user's alone, like everything in the work folder.
+    for (const QString& path : QStringList{work.path() + "announce.wav", work.current() + "MESS340.6"}) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
     const QByteArray recording = ReadTestFile(work.path() + "announce.wav");
     QCOMPARE(ReadTestFile(work.current() + "MESS340.6"), recording);
     const std::uint32_t n = 12 * 2048;
