@@ -291,7 +291,7 @@ TACMWaveOut::ReadResult TACMWaveOut::ReadBlock(std::uint32_t& bytes)
         if (n <= 0)
             return ReadResult::End;
         if (n < m_preInSize)
-            std::memset(m_srcBuf.data(), 0, m_srcBuf.size());
+            std::memset(m_srcBuf.data(), SilenceByte(m_source), m_srcBuf.size());
         m_preHdr.cbSrcLength = static_cast<std::uint32_t>(n);
         MMRESULT r = m_pre->Convert(m_preHdr, m_preFirst ? AcmConvert::Start : AcmConvert::BlockAlign);
         if (r != MMSYSERR::NoError)
@@ -319,10 +319,18 @@ bool TACMWaveOut::ConvertMain(std::uint32_t bytes, bool allowStart)
     if (r != MMSYSERR::NoError)
         return false;
     m_firstConversion = false;
-    // Whatever the conversion did not fill plays as silence: every block is a full out-block.
-    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
-        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, 0, m_outBlock - m_mainHdr.cbDstLengthUsed);
+    // Whatever the conversion did not fill plays as silence in the output's own format
+    // (0x80 for 8-bit PCM, whose byte 0 would be full-scale negative): every block is a
+    // full out-block.
+    PadWithSilence();
     return true;
+}
+
+void TACMWaveOut::PadWithSilence()
+{
+    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
+        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, SilenceByte(m_output),
+                    m_outBlock - m_mainHdr.cbDstLengthUsed);
 }
 
 void TACMWaveOut::HandOn(bool& engineFull)
@@ -605,8 +613,7 @@ bool TACMWaveOut::Queue(const void* block)
         m_messages.ShowMessage(QStringLiteral("Error StreamConvert ") + QString::number(r));
         return false;
     }
-    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
-        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, 0, m_outBlock - m_mainHdr.cbDstLengthUsed);
+    PadWithSilence();
     if (OnOutput) {
         OnOutput(this, m_outBuf.data(), static_cast<int>(m_outBlock));
         return false;

@@ -102,6 +102,7 @@ private:
     bool Release();                      // step 4 and 5 of Close, without the state checks
     ReadResult ReadBlock(std::uint32_t& bytes);
     bool ConvertMain(std::uint32_t bytes, bool allowStart);
+    void PadWithSilence(); // the rest of the output block after the converted bytes
     void HandOn(bool& engineFull);
     bool FailOpen(const QString& message); // shows, releases, returns false
     const tWAVEFORMATEX& FileFormat() const { return m_twoStage ? m_savedSourceFmt : m_source; }

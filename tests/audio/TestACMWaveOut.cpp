@@ -27,6 +27,7 @@ private slots:
     void seekWhilePlayingKeepsPlaying();
     void playOnClosedPlayer();
     void missingFileNoMessage();
+    void pcmSourcePlaysInItsOwnFormat_data();
     void pcmSourcePlaysInItsOwnFormat();
     void channelModes_data();
     void channelModes();
@@ -210,13 +211,31 @@ void TestACMWaveOut::missingFileNoMessage()
     QCOMPARE(p.GetState(), TACMWaveOut::Closed);
 }
 
+void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<char>("silence"); // what the padding of the last block must hold
+    QTest::newRow("16-bit stereo 22050 Hz") << 22050 << 2 << 16 << '\0';
+    // 8-bit PCM is unsigned: byte 0 is full-scale negative, a loud thump at the end.
+    QTest::newRow("8-bit mono 8000 Hz") << 8000 << 1 << 8 << '\x80';
+    QTest::newRow("8-bit stereo 16000 Hz") << 16000 << 2 << 8 << '\x80';
+}
+
 void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat()
 {
-    const tWAVEFORMATEX f = PcmFormat(22050, 2, 16);
-    QByteArray data(88200 + 44100, '\0'); // 1.5 s
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(char, silence);
+    const tWAVEFORMATEX f =
+        PcmFormat(std::uint32_t(rate), static_cast<std::uint16_t>(channels), static_cast<std::uint16_t>(bits));
+    const int second = int(f.nAvgBytesPerSec);
+    QByteArray data(second + second / 2, '\0'); // 1.5 s
     for (int i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 7);
-    const QString path = Write(QStringLiteral("stereo.wav"), WaveFile(f, data));
+        data[i] = static_cast<char>(i * 7 + 1);
+    const QString path = Write(QStringLiteral("pcm.wav"), WaveFile(f, data));
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     int ends = 0;
     p.OnEnd = [&](QObject*) { ++ends; };
@@ -228,7 +247,9 @@ void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat()
     QCOMPARE(ends, 1);
     const auto log = m_sound->Playbacks();
     QCOMPARE(log[0].format, f);
-    QCOMPARE(log[0].played, data + QByteArray(44100, '\0'));
+    QCOMPARE(log[0].played.size(), 2 * second);
+    QVERIFY(log[0].played.startsWith(data));
+    QCOMPARE(log[0].played.mid(data.size()), QByteArray(second - data.size() / 3, silence));
 }
 
 void TestACMWaveOut::channelModes_data()

@@ -1,14 +1,16 @@
-// The sound-services layer: G.711 against sox, RIFF chunks, conversion streams and
+// The sound-services layer: G.711 against the reference coder and sox, RIFF chunks, conversion streams and
 // the virtual devices.
 #include "AcmStream.h"
 #include "G711.h"
 #include "Riff.h"
+#include "ReferenceG711.h"
 #include "VirtualSound.h"
 
 #include "TestFolders.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,8 +56,12 @@ class TestSoundServices : public QObject
     Q_OBJECT
 
 private slots:
-    void g711MatchesSox_data();
-    void g711MatchesSox();
+    void g711EncoderKnownCodes_data();
+    void g711EncoderKnownCodes();
+    void g711EncoderMatchesReference_data();
+    void g711EncoderMatchesReference();
+    void g711DecoderMatchesSox_data();
+    void g711DecoderMatchesSox();
     void riffWritesMessageLayout();
     void riffReadsDamagedFiles_data();
     void riffReadsDamagedFiles();
@@ -69,7 +75,71 @@ private slots:
     void virtualInputFromWav();
 };
 
-void TestSoundServices::g711MatchesSox_data()
+void TestSoundServices::g711EncoderKnownCodes_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<int>("code");
+    // Inputs next to a decision threshold: rounding to 13 bits first (as sox does) would
+    // give 0xD4 (+24) for +12, where the reference truncates to 0xD5 (+8).
+    QTest::newRow("a-law +12") << int(WaveTag::ALaw) << 12 << 0xD5;
+    QTest::newRow("a-law +15") << int(WaveTag::ALaw) << 15 << 0xD5;
+    QTest::newRow("a-law +16") << int(WaveTag::ALaw) << 16 << 0xD4;
+    QTest::newRow("a-law 0") << int(WaveTag::ALaw) << 0 << 0xD5;
+    QTest::newRow("a-law -1 mirrors 0") << int(WaveTag::ALaw) << -1 << 0x55;
+    QTest::newRow("a-law -17 mirrors +16") << int(WaveTag::ALaw) << -17 << 0x54;
+    QTest::newRow("a-law full scale") << int(WaveTag::ALaw) << 32767 << 0xAA;
+    QTest::newRow("a-law negative full scale") << int(WaveTag::ALaw) << -32768 << 0x2A;
+    QTest::newRow("mu-law +3") << int(WaveTag::MuLaw) << 3 << 0xFF;
+    QTest::newRow("mu-law +4") << int(WaveTag::MuLaw) << 4 << 0xFE;
+    QTest::newRow("mu-law -4 mirrors +3") << int(WaveTag::MuLaw) << -4 << 0x7F;
+    QTest::newRow("mu-law -5 mirrors +4") << int(WaveTag::MuLaw) << -5 << 0x7E;
+    QTest::newRow("mu-law full scale") << int(WaveTag::MuLaw) << 32767 << 0x80;
+    QTest::newRow("mu-law negative full scale") << int(WaveTag::MuLaw) << -32768 << 0x00;
+}
+
+void TestSoundServices::g711EncoderKnownCodes()
+{
+    QFETCH(int, tag);
+    QFETCH(int, sample);
+    QFETCH(int, code);
+    const auto s = static_cast<std::int16_t>(sample);
+    QCOMPARE(int(tag == WaveTag::ALaw ? G711::LinearToALaw(s) : G711::LinearToMuLaw(s)), code);
+}
+
+void TestSoundServices::g711EncoderMatchesReference_data()
+{
+    QTest::addColumn<QString>("law");
+    QTest::addColumn<int>("tag");
+    QTest::newRow("a-law") << QStringLiteral("a") << int(WaveTag::ALaw);
+    QTest::newRow("mu-law") << QStringLiteral("u") << int(WaveTag::MuLaw);
+}
+
+void TestSoundServices::g711EncoderMatchesReference()
+{
+    QFETCH(QString, law);
+    QFETCH(int, tag);
+    const bool alaw = tag == WaveTag::ALaw;
+    // Every 16-bit input, encoded by the reference coder outside our code.
+    QByteArray all16(65536 * 2, '\0');
+    for (int i = 0; i < 65536; ++i)
+        qToLittleEndian(static_cast<std::int16_t>(i - 32768), all16.data() + 2 * i);
+    QString error;
+    const QByteArray reference = Reference::G711Encode(all16, law, &error);
+    if (reference.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no reference G.711 coder (Debian's python3 with audioop): ") + error));
+    QCOMPARE(reference.size(), 65536);
+    int mismatches = 0;
+    for (int i = 0; i < 65536; ++i) {
+        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
+        const std::uint8_t ours = alaw ? G711::LinearToALaw(v) : G711::LinearToMuLaw(v);
+        if (ours != static_cast<std::uint8_t>(reference[i]) && mismatches++ < 5)
+            qWarning("input %d: ours 0x%02X, reference 0x%02X", v, ours, static_cast<std::uint8_t>(reference[i]));
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+void TestSoundServices::g711DecoderMatchesSox_data()
 {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<int>("tag");
@@ -77,39 +147,13 @@ void TestSoundServices::g711MatchesSox_data()
     QTest::newRow("mu-law") << QStringLiteral("u-law") << int(WaveTag::MuLaw);
 }
 
-void TestSoundServices::g711MatchesSox()
+void TestSoundServices::g711DecoderMatchesSox()
 {
     QFETCH(QString, encoding);
     QFETCH(int, tag);
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-        QSKIP("sox is not installed (Debian package sox): no independent G.711 coder to compare with");
+        QSKIP("sox is not installed (Debian package sox): no independent G.711 decoder to compare with");
     const bool alaw = tag == WaveTag::ALaw;
-
-    // Every 16-bit input, encoded by sox without dither.
-    QByteArray all16(65536 * 2, '\0');
-    for (int i = 0; i < 65536; ++i) {
-        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
-        all16[2 * i] = static_cast<char>(v & 0xFF);
-        all16[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
-    }
-    const QStringList pcmIn{QStringLiteral("-D"), QStringLiteral("-V1"), QStringLiteral("-t"), QStringLiteral("raw"),
-                            QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-e"), QStringLiteral("signed"),
-                            QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"),
-                            QStringLiteral("-")};
-    const QByteArray soxCodes =
-        RunSox(pcmIn + QStringList{QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), encoding,
-                                   QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-")},
-               all16);
-    QCOMPARE(soxCodes.size(), 65536);
-    int mismatches = 0;
-    for (int i = 0; i < 65536; ++i) {
-        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
-        const std::uint8_t ours = alaw ? G711::LinearToALaw(v) : G711::LinearToMuLaw(v);
-        if (ours != static_cast<std::uint8_t>(soxCodes[i]) && mismatches++ < 5)
-            qWarning("input %d: ours 0x%02X, sox 0x%02X", v, ours, static_cast<std::uint8_t>(soxCodes[i]));
-    }
-    QCOMPARE(mismatches, 0);
-
     // Every code, decoded by sox.
     QByteArray codes(256, '\0');
     for (int c = 0; c < 256; ++c)

@@ -131,10 +131,10 @@ void TestMessageCli::importPlacesByLength()
     QCOMPARE(ReadTestFile(wf.path() + QStringLiteral("announce.wav")), message);
     const int blocks = (samples + 2047) / 2048;
     QCOMPARE(message.left(58), MessageHead(WaveTag::ALaw, static_cast<std::uint32_t>(blocks * 2048)));
-    // No resampling at 8000 Hz: exactly sox's encoding, the last block completed with silence.
+    // No resampling at 8000 Hz: exactly the reference encoding, the last block completed with silence.
     std::vector<std::int16_t> padded(pcm);
     padded.resize(static_cast<std::size_t>(blocks) * 2048, 0);
-    QVERIFY(message.mid(58) == SoxEncode(Bytes(padded.data(), padded.size()), QStringLiteral("a-law")));
+    QVERIFY(message.mid(58) == ReferenceEncode(Bytes(padded.data(), padded.size()), QStringLiteral("a-law")));
 }
 
 void TestMessageCli::importReadsCommonFormats_data()
@@ -221,7 +221,7 @@ void TestMessageCli::lawFromReportOrOption()
     const QByteArray message = ReadTestFile(wf.current() + QStringLiteral("MESS340.6"));
     QCOMPARE(message.left(58), MessageHead(static_cast<std::uint16_t>(tag), 4096));
     QVERIFY(message.mid(58) ==
-            SoxEncode(Bytes(pcm.data(), pcm.size()), tag == 7 ? QStringLiteral("u-law") : QStringLiteral("a-law")));
+            ReferenceEncode(Bytes(pcm.data(), pcm.size()), tag == 7 ? QStringLiteral("u-law") : QStringLiteral("a-law")));
 }
 
 void TestMessageCli::failuresChangeNothing_data()
