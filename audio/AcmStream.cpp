@@ -283,34 +283,44 @@ std::uint32_t TAcmStream::ResampleConvert(const std::uint8_t* in, std::uint32_t 
     auto drain = [&](const std::int16_t* data, std::size_t n) {
         std::size_t offset = 0;
         for (int guard = 0; guard < 1000; ++guard) {
-            r.tmp.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(n - offset) * r.ratio)) * r.outChannels +
+            r.tmp.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(n - offset) * r.ratio)) *
+                             r.outChannels +
                          4096 * r.outChannels);
             size_t idone = 0, odone = 0;
             const std::size_t cap = r.tmp.size() / r.outChannels;
             soxr_process(r.soxr, data ? data + offset * r.outChannels : nullptr, data ? n - offset : 0, &idone,
                          r.tmp.data(), cap, &odone);
             offset += idone;
-            r.fifo.insert(r.fifo.end(), r.tmp.begin(), r.tmp.begin() + static_cast<std::ptrdiff_t>(odone * r.outChannels));
+            r.fifo.insert(r.fifo.end(), r.tmp.begin(),
+                          r.tmp.begin() + static_cast<std::ptrdiff_t>(odone * r.outChannels));
             if (data ? (offset >= n && odone < cap) : odone == 0)
                 break;
         }
     };
-    drain(r.mixed.data(), frames);
+    if (frames > 0) // an empty input must not read as the flush request
+        drain(r.mixed.data(), frames);
     r.inFrames += frames;
     if (end)
         drain(nullptr, 0);
-    const std::uint64_t want = end ? r.fifo.size() / r.outChannels + r.outFrames
-                                   : static_cast<std::uint64_t>(std::floor(static_cast<double>(r.inFrames) * r.ratio));
-    std::uint64_t emitFrames = want > r.outFrames ? want - r.outFrames : 0;
     const std::uint32_t da = m_dst.nBlockAlign;
     const std::uint32_t capFrames = outCap / da;
-    emitFrames = std::min<std::uint64_t>(emitFrames, capFrames);
-    // Lead-in: the filter's delay plus 50 ms of headroom for the bursts, as silence in
-    // front. Later calls find enough in the FIFO; should one not, it is padded there.
-    const std::uint64_t headroom = start ? m_dst.nSamplesPerSec / 20 : 0;
-    if (!end && r.fifo.size() / r.outChannels < emitFrames + headroom)
-        r.fifo.insert(r.fifo.begin(), (emitFrames + headroom - r.fifo.size() / r.outChannels) * r.outChannels, 0);
-    emitFrames = std::min<std::uint64_t>(emitFrames, r.fifo.size() / r.outChannels);
+    const std::uint64_t held = r.fifo.size() / r.outChannels;
+    std::uint64_t emitFrames = 0;
+    if (m_exactOutput) {
+        // soxr's output is aligned with its input: hand it out as it comes, in whole buffers.
+        emitFrames = end ? std::min<std::uint64_t>(held, capFrames) : (held >= capFrames ? capFrames : 0);
+    } else {
+        const std::uint64_t want =
+            end ? held + r.outFrames
+                : static_cast<std::uint64_t>(std::floor(static_cast<double>(r.inFrames) * r.ratio));
+        emitFrames = std::min<std::uint64_t>(want > r.outFrames ? want - r.outFrames : 0, capFrames);
+        // Lead-in: the filter's delay plus 50 ms of headroom for the bursts, as silence in
+        // front. Later calls find enough in the FIFO; should one not, it is padded there.
+        const std::uint64_t headroom = start ? m_dst.nSamplesPerSec / 20 : 0;
+        if (!end && held < emitFrames + headroom)
+            r.fifo.insert(r.fifo.begin(), (emitFrames + headroom - held) * r.outChannels, 0);
+        emitFrames = std::min<std::uint64_t>(emitFrames, r.fifo.size() / r.outChannels);
+    }
     const std::size_t n = static_cast<std::size_t>(emitFrames) * r.outChannels;
     if (m_encodeTag == 0) {
         std::memcpy(out, r.fifo.data(), n * 2);

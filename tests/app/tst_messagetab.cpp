@@ -175,7 +175,7 @@ void TestMessageTab::recordsSpeech()
     QCOMPARE(recording.left(58), CaptureFixture::MessageHead(tag, n));
     const QByteArray reference =
         CaptureFixture::ReferenceEncode(CaptureFixture::Bytes(m_speech.data(), n),
-                                  tag == WaveTag::MuLaw ? QStringLiteral("u-law") : QStringLiteral("a-law"));
+                                        tag == WaveTag::MuLaw ? QStringLiteral("u-law") : QStringLiteral("a-law"));
     QVERIFY2(recording.mid(58) == reference, "the message differs from the reference encoding of the speech");
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), 0);

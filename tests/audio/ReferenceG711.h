@@ -55,7 +55,8 @@ sys.stdout.buffer.write(out)
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
-            *error = Python() + QStringLiteral(" with audioop failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+            *error =
+                Python() + QStringLiteral(" with audioop failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return {};
     }
     return p.readAllStandardOutput();

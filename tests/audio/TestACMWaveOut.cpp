@@ -147,7 +147,7 @@ void TestACMWaveOut::mulawMessageSeekWhilePausedStaysPaused()
     QCOMPARE(p.Engine()->GetState(), TWaveOut::Paused);
     QCOMPARE(p.GetTimePosition(), 3u);
     QCOMPARE(p.Engine()->Queued(), 2); // seconds 3 and 4
-    QTest::qWait(300); // paused: nothing plays
+    QTest::qWait(300);                 // paused: nothing plays
     QCOMPARE(p.GetTimePosition(), 3u);
     auto log = m_sound->Playbacks();
     QCOMPARE(log.size(), 2); // the engine was opened again for the seek
@@ -268,7 +268,12 @@ void TestACMWaveOut::channelModes()
     QFETCH(int, mode);
     QFETCH(bool, messageLeft);
     QFETCH(bool, tone);
-    const QByteArray codes = G711Tone(WaveTag::ALaw, 16000, 1000); // 2 s at 1 kHz
+    // 2 s of a-law silence with clicks: near the start, on the edge of the two one-second
+    // blocks and 10 samples before the end.
+    const QList<int> clicks{40, 8000, 15990};
+    QByteArray codes(16000, static_cast<char>(G711::LinearToALaw(0)));
+    for (int c : clicks)
+        codes[c] = static_cast<char>(G711::LinearToALaw(30000));
     const QString path = Write(QStringLiteral("mode.wav"), MessageFile(WaveTag::ALaw, codes));
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     p.SetChannelMode(mode);
@@ -285,21 +290,29 @@ void TestACMWaveOut::channelModes()
     const auto log = m_sound->Playbacks();
     QCOMPARE(log[0].format, PcmFormat(44100, 2, 16));
     const QByteArray& pcm = log[0].played;
+    // The whole message and nothing more: two seconds at 44100 Hz.
     QCOMPARE(pcm.size(), 2 * 44100 * 4);
-    int msgChannel = messageLeft ? 0 : 1, other = 1 - msgChannel;
-    // The resampler's lead-in (under 100 ms) plays as silence in front.
-    int firstSound = 0;
-    while (firstSound < 44100 && SampleAt(pcm, 2 * firstSound + msgChannel) == 0)
-        ++firstSound;
-    QVERIFY2(firstSound < 44100 / 10, qPrintable(QString::number(firstSound)));
-    int crossings = 0, maxMsg = 0;
-    for (int n = 4411; n < 84000; ++n) { // clear of the lead-in and of what the filter holds back
-        const int a = SampleAt(pcm, 2 * (n - 1) + msgChannel), b = SampleAt(pcm, 2 * n + msgChannel);
-        crossings += a < 0 && b >= 0;
-        maxMsg = std::max(maxMsg, std::abs(b));
+    const int msgChannel = messageLeft ? 0 : 1, other = 1 - msgChannel;
+    // Aligned: each click peaks where its time falls at 44100 Hz (sample × 5.5125),
+    // the last one too (it is in what the resampler held back until the end).
+    for (int c : clicks) {
+        const int at = static_cast<int>(std::lround(c * 44100.0 / 8000.0));
+        int peak = std::max(0, at - 200);
+        for (int n = peak; n < std::min(88200, at + 200); ++n)
+            if (SampleAt(pcm, 2 * n + msgChannel) > SampleAt(pcm, 2 * peak + msgChannel))
+                peak = n;
+        QVERIFY2(std::abs(peak - at) <= 1,
+                 qPrintable(QStringLiteral("click %1 at %2, expected %3").arg(c).arg(peak).arg(at)));
+        QVERIFY(SampleAt(pcm, 2 * peak + msgChannel) > 20000);
     }
-    QVERIFY2(std::abs(crossings - 1805) <= 3, qPrintable(QString::number(crossings)));
-    QVERIFY(maxMsg > 8000);
+    // Nowhere else anything louder than the filter's ringing.
+    for (int n = 0; n < 88200; ++n) {
+        bool nearClick = false;
+        for (int c : clicks)
+            nearClick |= std::abs(n - c * 44100 / 8000) < 300;
+        if (!nearClick)
+            QVERIFY2(std::abs(SampleAt(pcm, 2 * n + msgChannel)) < 200, qPrintable(QString::number(n)));
+    }
     for (int n = 0; n < 2 * 44100; ++n) {
         const int expect = tone ? static_cast<int>(std::trunc(std::sin((n % 50000) * 2.3) * 32766.0)) : 0;
         QCOMPARE(int(SampleAt(pcm, 2 * n + other)), expect);
@@ -339,9 +352,9 @@ void TestACMWaveOut::seekRetriesPastFailedConversions_data()
 {
     QTest::addColumn<QList<int>>("damaged"); // seconds of a 10 s message whose block fails to convert
     QTest::addColumn<int>("target");
-    QTest::addColumn<QList<int>>("tried");   // blocks whose conversion failed after the seek, in order
-    QTest::addColumn<int>("position");       // GetTimePosition right after the seek
-    QTest::addColumn<QList<int>>("heard");   // seconds played after the seek
+    QTest::addColumn<QList<int>>("tried"); // blocks whose conversion failed after the seek, in order
+    QTest::addColumn<int>("position");     // GetTimePosition right after the seek
+    QTest::addColumn<QList<int>>("heard"); // seconds played after the seek
     QTest::newRow("two damaged seconds: retried twice")
         << QList<int>{4, 5} << 4 << QList<int>{4, 5} << 6 << QList<int>{6, 7, 8, 9};
     QTest::newRow("damaged further than the retries reach: ends")
@@ -437,8 +450,8 @@ void TestACMWaveOut::malformedFiles_data()
     QTest::newRow("zero block align") << field16(12, 0) << damaged;
     QTest::newRow("zero channels") << field16(2, 0) << damaged;
     QTest::newRow("zero rate") << field32(4, 0) << damaged;
-    QTest::newRow("inconsistent bytes per second") << field32(8, 7999)
-                                                   << QStringLiteral("Error acmStreamOpen\nResult =  512");
+    QTest::newRow("inconsistent bytes per second")
+        << field32(8, 7999) << QStringLiteral("Error acmStreamOpen\nResult =  512");
     QTest::newRow("unknown tag") << field16(0, 0x31) << QStringLiteral("Error acmStreamOpen\nResult =  512");
     QTest::newRow("fmt size past the end")
         << Riff(QByteArray("fmt ") + U32(0x7ffffff0) + fmt + fact + data) << QStringLiteral("%1 has no data chunk.");
@@ -447,12 +460,13 @@ void TestACMWaveOut::malformedFiles_data()
         << QString();
     QTest::newRow("no data chunk") << Riff(Chunk("fmt ", fmt) + fact) << QStringLiteral("%1 has no data chunk.");
     QTest::newRow("no fmt chunk") << Riff(fact + data) << QStringLiteral("%1 has no format chunk.");
-    QTest::newRow("not a RIFF file") << QByteArray("ID3\x03 some mp3 bytes and more and more") << QStringLiteral("Error 265");
+    QTest::newRow("not a RIFF file") << QByteArray("ID3\x03 some mp3 bytes and more and more")
+                                     << QStringLiteral("Error 265");
     QTest::newRow("RIFF of another form") << (QByteArray("RIFF") + U32(4) + "AVI ") << QStringLiteral("Error 265");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("Error 265");
     // A trailing chunk after the data is not played as sound.
-    QTest::newRow("chunk after the data") << Riff(Chunk("fmt ", fmt) + data + Chunk("LIST", QByteArray(500, 'Z')))
-                                          << QString();
+    QTest::newRow("chunk after the data")
+        << Riff(Chunk("fmt ", fmt) + data + Chunk("LIST", QByteArray(500, 'Z'))) << QString();
 }
 
 void TestACMWaveOut::malformedFiles()

@@ -8,12 +8,18 @@
 #include "TestFolders.h"
 
 #include <QAudioDevice>
+#include <QAudioSink>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 class TestPulse : public QObject
 {
@@ -24,7 +30,55 @@ private slots:
     void outputPlaysAndReportsDone();
     void inputCapturesFromMonitor();
     void playerPlaysMessageToTheEnd();
+    void pauseResumesWherePaused_data();
+    void pauseResumesWherePaused();
 };
+
+namespace {
+
+// Where `window` occurs in `source` (the index of its first sample), by the smallest
+// squared difference; -1 when nothing is close.
+int Locate(const std::vector<std::int16_t>& source, const std::int16_t* window, int n)
+{
+    int best = -1;
+    double bestErr = 0;
+    for (int at = 0; at + n <= int(source.size()); ++at) {
+        double err = 0;
+        for (int i = 0; i < n && (best < 0 || err < bestErr); ++i) {
+            const double d = double(source[size_t(at + i)]) - window[i];
+            err += d * d;
+        }
+        if (best < 0 || err < bestErr) {
+            best = at;
+            bestErr = err;
+        }
+    }
+    return bestErr < 1.0 * n ? best : -1; // exact but for rounding
+}
+
+// Plays `pcm` (8000 Hz 16-bit mono) through Qt's own QAudioSink, pausing for pauseMs
+// after atMs: the same sound-server calls as our back-end, without our code around them.
+void PlayWithQtAlone(const QByteArray& pcm, int atMs, int pauseMs)
+{
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    QBuffer buffer;
+    buffer.setData(pcm);
+    buffer.open(QIODevice::ReadOnly);
+    QAudioSink sink(QMediaDevices::defaultAudioOutput(), f);
+    sink.setBufferSize(1600); // 100 ms, as our back-end asks
+    sink.start(&buffer);
+    QTest::qWait(atMs);
+    sink.suspend();
+    QTest::qWait(pauseMs);
+    sink.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.state() == QAudio::IdleState, 10000);
+    sink.stop();
+}
+
+} // namespace
 
 void TestPulse::initTestCase()
 {
@@ -56,11 +110,13 @@ void TestPulse::outputPlaysAndReportsDone()
     t.start();
     QCOMPARE(out->Restart(), MMSYSERR::NoError);
     QList<tWaveHdr*> order;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        while (out->TakeDone(done))
-            order << done;
-        return order.size() == 2;
-    }(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (out->TakeDone(done))
+                order << done;
+            return order.size() == 2;
+        }(),
+        5000);
     QCOMPARE(order, (QList<tWaveHdr*>{&ha, &hb}));
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  std::uint32_t pos = 0;
@@ -144,6 +200,95 @@ void TestPulse::playerPlaysMessageToTheEnd()
     QVERIFY2(t.elapsed() >= 2850 && t.elapsed() <= 3000 * 3 / 2, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(player.GetState(), TACMWaveOut::Closed);
     QVERIFY(messages.entries.isEmpty());
+}
+
+void TestPulse::pauseResumesWherePaused_data()
+{
+    QTest::addColumn<bool>("ours"); // false: Qt's QAudioSink alone, for comparison
+    QTest::newRow("player on our back-end") << true;
+    QTest::newRow("Qt's QAudioSink alone") << false;
+}
+
+// Plays 3 s of noise, pauses for 400 ms after about 1.2 s and resumes, while parec records
+// what the sink renders. The recording must be the noise with a gap of silence: the
+// sound after the gap continues where the sound before it stopped. The offset (source
+// samples skipped, negative: repeated) is printed; on PulseAudio it is not always 0 (see
+// docs/audio.md), so only a bound is checked.
+void TestPulse::pauseResumesWherePaused()
+{
+    QFETCH(bool, ours);
+    if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
+        QSKIP("parec is not installed (Debian package pulseaudio-utils): nothing records the sink");
+    std::vector<std::int16_t> source(24000);
+    QByteArray codes(int(source.size()), '\0');
+    std::uint32_t seed = 12345;
+    for (size_t i = 0; i < source.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        codes[int(i)] = static_cast<char>(seed >> 24);
+        source[i] = G711::ALawToLinear(static_cast<std::uint8_t>(codes[int(i)])); // never 0
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("noise.wav"));
+    QVERIFY(WriteTestFile(path, Fixture::MessageFile(WaveTag::ALaw, codes)));
+
+    QProcess rec;
+    rec.start(QStringLiteral("parec"),
+              {QStringLiteral("-d"), QStringLiteral("vsink.monitor"), QStringLiteral("--rate=8000"),
+               QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--raw"),
+               QStringLiteral("--latency-msec=10")});
+    QVERIFY(rec.waitForStarted(5000));
+    QTest::qWait(300);
+    if (ours) {
+        QtSoundSystem sound;
+        ScriptedMessageService messages;
+        TACMWaveOut player(nullptr, sound, messages);
+        int ends = 0;
+        player.OnEnd = [&](QObject*) { ++ends; };
+        QVERIFY2(player.Open(path, -1), qPrintable(messages.Texts().join(QLatin1Char('|'))));
+        QVERIFY(player.Play());
+        QTest::qWait(1200);
+        QVERIFY(player.Pause());
+        QTest::qWait(400);
+        QVERIFY(player.Play());
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 10000);
+    } else {
+        PlayWithQtAlone(QByteArray(reinterpret_cast<const char*>(source.data()), int(source.size() * 2)), 1200, 400);
+    }
+    QTest::qWait(300);
+    rec.terminate();
+    QVERIFY(rec.waitForFinished(5000));
+    const QByteArray raw = rec.readAllStandardOutput();
+    std::vector<std::int16_t> got(size_t(raw.size() / 2));
+    std::memcpy(got.data(), raw.constData(), got.size() * 2);
+
+    // The sound: from its first non-zero sample; the pause: the longest run of zeros inside.
+    size_t first = 0;
+    while (first < got.size() && got[first] == 0)
+        ++first;
+    size_t gapStart = 0, gapLength = 0;
+    for (size_t i = first; i < got.size();) {
+        size_t j = i;
+        while (j < got.size() && got[j] == 0)
+            ++j;
+        if (j < got.size() && j - i > gapLength) {
+            gapStart = i;
+            gapLength = j - i;
+        }
+        i = j + 1;
+    }
+    QVERIFY2(gapLength > 8000 / 5,
+             qPrintable(QStringLiteral("no pause heard (longest gap %1 samples)").arg(gapLength)));
+    const int n = 400;
+    QVERIFY(gapStart >= first + n && gapStart + gapLength + n <= got.size());
+    const int before = Locate(source, got.data() + gapStart - n, n);
+    const int after = Locate(source, got.data() + gapStart + gapLength, n);
+    QVERIFY2(before >= 0 && after >= 0, "the recorded sound is not the played noise");
+    const int offset = after - (before + n);
+    qInfo("paused after source sample %d, resumed at %d: offset %+d samples (%.2f ms); pause %.0f ms", before + n,
+          after, offset, offset / 8.0, gapLength / 8.0);
+    QVERIFY2(std::abs(offset) <= 160, qPrintable(QString::number(offset)));
+    // Before the pause the sound starts with the message, after it plays to its end.
+    QCOMPARE(Locate(source, got.data() + first, n), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPulse)
