@@ -13,8 +13,8 @@
 // Device failures are shown through the message service, on the calling thread
 // (for Queue from OnBufferTrigger that is the worker thread), and return false.
 
-#include "MessageService.h"
 #include "SoundSystem.h"
+#include "MessageService.h"
 
 #include <QObject>
 #include <QRecursiveMutex>
@@ -56,17 +56,19 @@ public:
     TWaveOut(QObject* owner, ISoundSystem& sound, IMessageService& messages);
     ~TWaveOut() override;
 
+    // A buffer size must be above this.
+    static constexpr std::int32_t kMinBufferSize = 16;
+
     // Properties.
-    std::uint32_t PositionTime(); // samples played since Open; 0 when the query fails
-    std::uint32_t Position();     // bytes played since Open; 0 when the query fails
+    std::uint32_t PositionTime();       // samples played since Open; 0 when the query fails
+    std::uint32_t Position();           // bytes played since Open; 0 when the query fails
     std::uint32_t WaveOutNumDevs() { return m_sound.WaveOutNumDevs(); }
     std::int32_t BufferSize() const { return m_bufferSize; }
-    static constexpr std::int32_t kMinBufferSize = 16; // a buffer size must exceed it
-    void SetBufferSize(std::int32_t value);            // while closed, above kMinBufferSize
+    void SetBufferSize(std::int32_t value);       // while closed, above kMinBufferSize
     std::int32_t BufferCount() const { return m_bufferCount; }
-    void SetBufferCount(std::int32_t value); // while closed, positive
+    void SetBufferCount(std::int32_t value);      // while closed, positive
     std::int32_t TriggerPosition() const { return m_triggerPosition; }
-    void SetTriggerPosition(std::int32_t value); // while closed, at most the count
+    void SetTriggerPosition(std::int32_t value);  // while closed, at most the count
     std::int32_t BufferFree();
     std::uint16_t nChannels() const { return m_format.nChannels; }
     void SetnChannels(std::uint16_t value);
