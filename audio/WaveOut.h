@@ -64,7 +64,7 @@ public:
     std::uint32_t Position();           // bytes played since Open; 0 when the query fails
     std::uint32_t WaveOutNumDevs() { return m_sound.WaveOutNumDevs(); }
     std::int32_t BufferSize() const { return m_bufferSize; }
-    void SetBufferSize(std::int32_t value);       // while closed, above kMinBufferSize
+    void SetBufferSize(std::int32_t value);       // while closed, above 16
     std::int32_t BufferCount() const { return m_bufferCount; }
     void SetBufferCount(std::int32_t value);      // while closed, positive
     std::int32_t TriggerPosition() const { return m_triggerPosition; }
