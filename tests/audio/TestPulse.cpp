@@ -207,7 +207,7 @@ void TestPulse::pauseResumesWherePaused_data()
     QTest::newRow("Qt's QAudioSink alone") << false;
 }
 
-// Plays 3 s of noise, pauses for 400 ms after about 1.2 s and resumes, while parec records
+// Plays 2 s of noise, pauses for 300 ms after about 0.8 s and resumes, while parec records
 // what the sink renders. The recording must be the noise with a gap of silence: the
 // sound after the gap continues where the sound before it stopped. The offset (source
 // samples skipped, negative: repeated) is printed; on PulseAudio it is not always 0 (see
@@ -217,7 +217,7 @@ void TestPulse::pauseResumesWherePaused()
     QFETCH(bool, ours);
     if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
         QSKIP("parec is not installed (Debian package pulseaudio-utils): nothing records the sink");
-    std::vector<std::int16_t> source(24000);
+    std::vector<std::int16_t> source(16000);
     QByteArray codes(int(source.size()), '\0');
     std::uint32_t seed = 12345;
     for (size_t i = 0; i < source.size(); ++i) {
@@ -244,13 +244,13 @@ void TestPulse::pauseResumesWherePaused()
         player.OnEnd = [&](QObject*) { ++ends; };
         QVERIFY2(player.Open(path, -1), qPrintable(messages.Texts().join(QLatin1Char('|'))));
         QVERIFY(player.Play());
-        QTest::qWait(1200);
+        QTest::qWait(800);
         QVERIFY(player.Pause());
-        QTest::qWait(400);
+        QTest::qWait(300);
         QVERIFY(player.Play());
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 10000);
     } else {
-        PlayWithQtAlone(QByteArray(reinterpret_cast<const char*>(source.data()), int(source.size() * 2)), 1200, 400);
+        PlayWithQtAlone(QByteArray(reinterpret_cast<const char*>(source.data()), int(source.size() * 2)), 800, 300);
     }
     QTest::qWait(300);
     rec.terminate();
@@ -285,8 +285,10 @@ void TestPulse::pauseResumesWherePaused()
     qInfo("paused after source sample %d, resumed at %d: offset %+d samples (%.2f ms); pause %.0f ms", before + n,
           after, offset, offset / 8.0, gapLength / 8.0);
     QVERIFY2(std::abs(offset) <= 160, qPrintable(QString::number(offset)));
-    // Before the pause the sound starts with the message, after it plays to its end.
-    QCOMPARE(Locate(source, got.data() + first, n), 0);
+    // The recording starts with the message, give or take what the sink had already
+    // rendered to its monitor when the stream joined (the same as at the resume).
+    const int start = Locate(source, got.data() + first, n);
+    QVERIFY2(start >= 0 && start <= 160, qPrintable(QString::number(start)));
 }
 
 QTEST_GUILESS_MAIN(TestPulse)
