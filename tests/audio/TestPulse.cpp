@@ -10,6 +10,8 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QProcess>
@@ -210,8 +212,9 @@ void TestPulse::pauseResumesWherePaused_data()
 // Plays 2 s of noise, pauses for 300 ms after about 0.8 s and resumes, while parec records
 // what the sink renders. The recording must be the noise with a gap of silence: the
 // sound after the gap continues where the sound before it stopped. The offset (source
-// samples skipped, negative: repeated) is printed; on PulseAudio it is not always 0 (see
-// docs/audio.md), so only a bound is checked.
+// samples skipped, negative: repeated) is printed; on PulseAudio it is not always 0, with
+// Qt's QAudioSink alone just as with our back-end (docs/audio.md), so only a bound of
+// 100 ms is checked.
 void TestPulse::pauseResumesWherePaused()
 {
     QFETCH(bool, ours);
@@ -276,19 +279,39 @@ void TestPulse::pauseResumesWherePaused()
     }
     QVERIFY2(gapLength > 8000 / 5,
              qPrintable(QStringLiteral("no pause heard (longest gap %1 samples)").arg(gapLength)));
-    const int n = 400;
-    QVERIFY(gapStart >= first + n && gapStart + gapLength + n <= got.size());
-    const int before = Locate(source, got.data() + gapStart - n, n);
-    const int after = Locate(source, got.data() + gapStart + gapLength, n);
-    QVERIFY2(before >= 0 && after >= 0, "the recorded sound is not the played noise");
-    const int offset = after - (before + n);
-    qInfo("paused after source sample %d, resumed at %d: offset %+d samples (%.2f ms); pause %.0f ms", before + n,
-          after, offset, offset / 8.0, gapLength / 8.0);
-    QVERIFY2(std::abs(offset) <= 160, qPrintable(QString::number(offset)));
+    // Windows of n samples next to the gap, found in the source. A window that does not
+    // match (a splice the sink's rewind left right at the edge) is moved further away.
+    const int n = 64;
+    int pausedAt = -1, resumedAt = -1;
+    for (int k = 0; k < 8 && pausedAt < 0; ++k) {
+        const std::int64_t from = std::int64_t(gapStart) - (k + 1) * n;
+        const int at = from >= std::int64_t(first) ? Locate(source, got.data() + from, n) : -1;
+        if (at >= 0)
+            pausedAt = at + (k + 1) * n; // the first source sample not heard before the pause
+    }
+    for (int k = 0; k < 8 && resumedAt < 0; ++k) {
+        const size_t from = gapStart + gapLength + size_t(k * n);
+        const int at = from + n <= got.size() ? Locate(source, got.data() + from, n) : -1;
+        if (at >= 0)
+            resumedAt = at - k * n;
+    }
+    if (pausedAt < 0 || resumedAt < 0) {
+        QFile dump(QDir::temp().filePath(QStringLiteral("pellaro-pause-recording.raw")));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(raw);
+        qWarning("gap at %d, %d samples; recording kept in %s", int(gapStart), int(gapLength),
+                 qPrintable(dump.fileName()));
+    }
+    QVERIFY2(pausedAt >= 0 && resumedAt >= 0, "the recorded sound is not the played noise");
+    const int offset = resumedAt - pausedAt;
+    qInfo("paused before source sample %d, resumed at %d: offset %+d samples (%.2f ms); pause %.0f ms", pausedAt,
+          resumedAt, offset, offset / 8.0, gapLength / 8.0);
+    // A fault of ours (a buffer played twice or skipped) moves it by a whole block (8000).
+    QVERIFY2(std::abs(offset) <= 800, qPrintable(QString::number(offset)));
     // The recording starts with the message, give or take what the sink had already
     // rendered to its monitor when the stream joined (the same as at the resume).
     const int start = Locate(source, got.data() + first, n);
-    QVERIFY2(start >= 0 && start <= 160, qPrintable(QString::number(start)));
+    QVERIFY2(start >= 0 && start <= 800, qPrintable(QString::number(start)));
 }
 
 QTEST_GUILESS_MAIN(TestPulse)
