@@ -11,8 +11,8 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
