@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +69,7 @@ private slots:
     void acmG711Streams();
     void acmCopyAndRefusals();
     void acmResampleTo44100();
+    void acmResampleExactOutput();
     void virtualOutputPlaysInOrder();
     void virtualOutputResetPauseAndGaps();
     void virtualDevicesAndFaults();
@@ -396,6 +398,45 @@ void TestSoundServices::acmResampleTo44100()
     for (size_t i = 4410; i < all.size() - 4410; ++i)
         maxStep = std::max(maxStep, std::abs(all[i] - all[i - 1]));
     QVERIFY2(maxStep < 16000 * 2 * M_PI * 1000 / 44100 * 1.2, qPrintable(QString::number(maxStep)));
+}
+
+void TestSoundServices::acmResampleExactOutput()
+{
+    // Two seconds with a click in each: the output comes in whole one-second buffers, the
+    // first once the second second is in, the rest with the end flag; nothing is lost and
+    // each click stays at its time (n × 44100 / 8000).
+    std::unique_ptr<TAcmStream> s;
+    QCOMPARE(TAcmStream::Open(s, PcmFormat(8000), PcmFormat(44100), 0), MMSYSERR::NoError);
+    s->SetExactOutput(true);
+    std::vector<std::int16_t> pcm(16000, 0);
+    pcm[100] = 30000;
+    pcm[15990] = 30000;
+    std::vector<std::int16_t> res(44100);
+    std::vector<std::int16_t> all;
+    tAcmStreamHeader h;
+    h.pbSrc = reinterpret_cast<std::uint8_t*>(pcm.data());
+    h.cbSrcLength = 16000;
+    h.pbDst = reinterpret_cast<std::uint8_t*>(res.data());
+    h.cbDstLength = 88200;
+    QCOMPARE(s->PrepareHeader(h), MMSYSERR::NoError);
+    QCOMPARE(s->Convert(h, AcmConvert::Start), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 0u); // not a whole second yet
+    h.pbSrc += 16000;
+    QCOMPARE(s->Convert(h, AcmConvert::BlockAlign), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 88200u);
+    all.insert(all.end(), res.begin(), res.end());
+    h.cbSrcLength = 0;
+    QCOMPARE(s->Convert(h, AcmConvert::End), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 88200u);
+    all.insert(all.end(), res.begin(), res.end());
+    QCOMPARE(s->Convert(h, AcmConvert::End), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 0u);
+    QCOMPARE(all.size(), size_t(88200));
+    for (int click : {100, 15990}) {
+        const long at = std::lround(click * 44100.0 / 8000.0);
+        const auto from = all.begin() + std::max(0L, at - 100), to = all.begin() + std::min(88200L, at + 100);
+        QCOMPARE(std::max_element(from, to) - all.begin(), static_cast<std::ptrdiff_t>(at));
+    }
 }
 
 void TestSoundServices::virtualOutputPlaysInOrder()
