@@ -106,8 +106,9 @@ bool TACMWaveOut::Check(const QString& fileName, tWaveCheck& check)
     check = tWaveCheck{};
     if (m_state != Closed)
         return false;
-    // The output settings stay as they were: only Open changes them.
-    const tWAVEFORMATEX output = m_output;
+    // What the player reports (format, sizes, total time) stays as it was: only Open changes it.
+    const tWAVEFORMATEX output = m_output, source = m_source;
+    const std::uint32_t totalTime = m_totalTime, inBlock = m_inBlock, outBlock = m_outBlock;
     m_checking = true;
     m_checkMessages.clear();
     const bool ok = OpenFile(fileName, WAVE_MAPPER, true);
@@ -126,6 +127,10 @@ bool TACMWaveOut::Check(const QString& fileName, tWaveCheck& check)
         Release();
     }
     m_output = output;
+    m_source = source;
+    m_totalTime = totalTime;
+    m_inBlock = inBlock;
+    m_outBlock = outBlock;
     return ok;
 }
 

@@ -476,6 +476,22 @@ void TestACMWaveOut::malformedFiles()
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     int ends = 0;
     p.OnEnd = [&](QObject*) { ++ends; };
+    // Check comes to Open's verdict with Open's messages, shows nothing and changes nothing.
+    tWaveCheck check;
+    QCOMPARE(p.Check(path, check), message.isEmpty());
+    QCOMPARE(check.messages, message.isEmpty()
+                                 ? QStringList()
+                                 : QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
+    QVERIFY(m_messages.entries.isEmpty());
+    QCOMPARE(p.GetState(), TACMWaveOut::Closed);
+    QVERIFY(!p.Engine());
+    QCOMPARE(p.GetTimeTotal(), 0u);
+    QVERIFY(m_sound->Playbacks().isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(check.totalMs, 500u);
+        QCOMPARE(check.source, G711Format(WaveTag::ALaw));
+        QCOMPARE(check.output, PcmFormat(8000));
+    }
     const bool opened = p.Open(path, -1);
     if (!message.isEmpty()) {
         QVERIFY(!opened);
