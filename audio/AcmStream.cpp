@@ -320,7 +320,9 @@ std::uint32_t TAcmStream::ResampleConvert(const std::uint8_t* in, std::uint32_t 
         emitFrames = std::min<std::uint64_t>(emitFrames, r.fifo.size() / r.outChannels);
     }
     const std::size_t n = static_cast<std::size_t>(emitFrames) * r.outChannels;
-    if (m_encodeTag == 0) {
+    if (n == 0) {
+        // nothing to hand out (an empty FIFO has no data pointer to copy from)
+    } else if (m_encodeTag == 0) {
         std::memcpy(out, r.fifo.data(), n * 2);
     } else if (m_encodeTag == WaveTag::ALaw) {
         G711::EncodeALaw(r.fifo.data(), out, n);
