@@ -79,10 +79,18 @@ void TACMWaveOut::CreateEngine()
     m_engine->OnFinish = [this](QObject* s) { WaveOutFinish(s); };
 }
 
+void TACMWaveOut::Say(const QString& message)
+{
+    if (m_checking)
+        m_checkMessages << message;
+    else
+        m_messages.ShowMessage(message);
+}
+
 bool TACMWaveOut::FailOpen(const QString& message)
 {
     if (!message.isEmpty())
-        m_messages.ShowMessage(message);
+        Say(message);
     Release();
     m_state = Closed;
     return false;
@@ -90,17 +98,58 @@ bool TACMWaveOut::FailOpen(const QString& message)
 
 bool TACMWaveOut::Open(const QString& fileName, int device)
 {
+    return OpenFile(fileName, device, false);
+}
+
+bool TACMWaveOut::Check(const QString& fileName, tWaveCheck& check)
+{
+    check = tWaveCheck{};
+    if (m_state != Closed)
+        return false;
+    // What the player reports (format, sizes, total time) stays as it was: only Open changes it.
+    const tWAVEFORMATEX output = m_output, source = m_source;
+    const std::uint32_t totalTime = m_totalTime, inBlock = m_inBlock, outBlock = m_outBlock;
+    m_checking = true;
+    m_checkMessages.clear();
+    const bool ok = OpenFile(fileName, WAVE_MAPPER, true);
+    m_checking = false;
+    check.messages = m_checkMessages;
+    if (ok) {
+        check.source = FileFormat();
+        check.output = m_output;
+        if (m_channelMode != 0) {
+            check.output.nChannels = 2;
+            RecomputeFormat(check.output);
+        }
+        check.totalMs = m_totalTime;
+        check.dataBytes = m_data.cksize;
+        check.declaredBytes = m_declaredData;
+        Release();
+    }
+    m_output = output;
+    m_source = source;
+    m_totalTime = totalTime;
+    m_inBlock = inBlock;
+    m_outBlock = outBlock;
+    return ok;
+}
+
+bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
+{
     if (m_state != Closed)
         Close();
     m_firstConversion = true;
     m_preFirst = true;
     m_twoStage = false;
+    m_flushAtEnd = false;
+    m_dataEnded = false;
     m_device = device;
     if (!QFileInfo(fileName).isFile())
         return false;
     m_startPosition = 0;
-    m_filename = fileName;
-    if (!OnOutput)
+    if (!checking)
+        m_filename = fileName;
+    if (!OnOutput && !checking)
         CreateEngine();
 
     m_output.wFormatTag = WaveTag::Pcm;
@@ -153,7 +202,7 @@ bool TACMWaveOut::Open(const QString& fileName, int device)
 
     const qint64 length = m_file.Size();
     if (length < 0) {
-        m_messages.ShowMessage(fileName + QStringLiteral(" does not exist"));
+        Say(fileName + QStringLiteral(" does not exist"));
     } else {
         const std::uint32_t rest = static_cast<std::uint32_t>(length) - 64u;
         if (rest < m_inBlock) {
@@ -166,6 +215,12 @@ bool TACMWaveOut::Open(const QString& fileName, int device)
 
     if (!OpenACM(0, 0))
         return FailOpen(QString());
+    // Channel mode resamples: without a lead-in and flushed at the end, so that the
+    // whole message is heard, in time.
+    if (m_channelMode != 0) {
+        m_main->SetExactOutput(true);
+        m_flushAtEnd = true;
+    }
 
     m_file.Ascend(fmt);
     m_data = tRiffChunk{};
@@ -173,12 +228,20 @@ bool TACMWaveOut::Open(const QString& fileName, int device)
     if (m_file.Descend(m_data, &m_riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError)
         return FailOpen(fileName + QStringLiteral(" has no data chunk."));
     // A data size past the end of the file counts only what the file holds.
+    m_declaredData = m_data.cksize;
     const qint64 held = std::max<qint64>(0, m_file.Size() - m_data.dwDataOffset);
     if (m_data.cksize > held)
         m_data.cksize = static_cast<std::uint32_t>(held);
     m_totalTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_data.cksize) * 1000u /
                                              FileFormat().nAvgBytesPerSec);
 
+    if (checking) {
+        // The engine's ring must take the blocks (ConfigureAndOpenEngine's rule).
+        const std::uint32_t wanted = m_channelMode != 0 ? 2 * m_outBlock : m_outBlock;
+        if (wanted <= TWaveOut::kMinBufferSize)
+            return FailOpen(QStringLiteral("Error buffer size ") + QString::number(wanted));
+        return true;
+    }
     if (!OnOutput && !ConfigureAndOpenEngine())
         return FailOpen(QString());
     m_state = Opened;
@@ -201,7 +264,7 @@ bool TACMWaveOut::ConfigureAndOpenEngine()
     m_engine->SetnBitsPerSample(m_output.wBitsPerSample);
     if (m_engine->BufferSize() != wanted) {
         // The engine copies whole buffers of its own size out of ours.
-        m_messages.ShowMessage(QStringLiteral("Error buffer size ") + QString::number(wanted));
+        Say(QStringLiteral("Error buffer size ") + QString::number(wanted));
         return false;
     }
     return m_engine->Open(m_device);
@@ -214,7 +277,7 @@ bool TACMWaveOut::OpenACM(int, int)
         if (r != MMSYSERR::NoError)
             r = TAcmStream::Open(m_pre, m_savedSourceFmt, m_source, AcmOpen::NonRealtime);
         if (r != MMSYSERR::NoError) {
-            m_messages.ShowMessage(QStringLiteral("Error acmStreamOpen (pre)\nResult =  ") + QString::number(r));
+            Say(QStringLiteral("Error acmStreamOpen (pre)\nResult =  ") + QString::number(r));
             return false;
         }
         m_preInSize = m_inBlock;
@@ -222,8 +285,8 @@ bool TACMWaveOut::OpenACM(int, int)
         if (r == MMSYSERR::NoError)
             r = m_pre->Size(m_inBlock, m_preInSize, AcmSize::InputForOutput);
         if (r != MMSYSERR::NoError) {
-            m_messages.ShowMessage(QStringLiteral("Error acmStreamSize\nResult =  ") + QString::number(r) +
-                                   QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize));
+            Say(QStringLiteral("Error acmStreamSize\nResult =  ") + QString::number(r) +
+                QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize));
             return false;
         }
     }
@@ -231,20 +294,20 @@ bool TACMWaveOut::OpenACM(int, int)
     if (r != MMSYSERR::NoError)
         r = TAcmStream::Open(m_main, m_source, m_output, AcmOpen::NonRealtime);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error acmStreamOpen\nResult =  ") + QString::number(r));
+        Say(QStringLiteral("Error acmStreamOpen\nResult =  ") + QString::number(r));
         return false;
     }
     r = m_main->Size(m_inBlock, m_outBlock, AcmSize::OutputForInput);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error acmStreamSize (Src)\nResult =  ") + QString::number(r) +
-                               QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock));
+        Say(QStringLiteral("Error acmStreamSize (Src)\nResult =  ") + QString::number(r) +
+            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock));
         return false;
     }
     r = m_main->Size(m_outBlock, m_inBlock, AcmSize::InputForOutput);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error acmStreamSize (Dst)\nResult =  ") + QString::number(r) +
-                               QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) +
-                               QStringLiteral("\nOutBufferSize = ") + QString::number(m_outBlock));
+        Say(QStringLiteral("Error acmStreamSize (Dst)\nResult =  ") + QString::number(r) +
+            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) + QStringLiteral("\nOutBufferSize = ") +
+            QString::number(m_outBlock));
         return false;
     }
     m_outBuf.assign(m_outBlock, 0);
@@ -258,9 +321,9 @@ bool TACMWaveOut::OpenACM(int, int)
         m_preHdr.cbDstLength = m_inBlock;
         r = m_pre->PrepareHeader(m_preHdr);
         if (r != MMSYSERR::NoError) {
-            m_messages.ShowMessage(QStringLiteral("Error Prepare Header (pre) \nResult =  ") + QString::number(r) +
-                                   QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize) +
-                                   QStringLiteral("\nOutBufferSize = ") + QString::number(m_inBlock));
+            Say(QStringLiteral("Error Prepare Header (pre) \nResult =  ") + QString::number(r) +
+                QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize) +
+                QStringLiteral("\nOutBufferSize = ") + QString::number(m_inBlock));
             return false;
         }
     }
@@ -271,9 +334,9 @@ bool TACMWaveOut::OpenACM(int, int)
     m_mainHdr.cbDstLength = m_outBlock;
     r = m_main->PrepareHeader(m_mainHdr);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error Prepare Header\nResult =  ") + QString::number(r) +
-                               QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) +
-                               QStringLiteral("\nOutBufferSize = ") + QString::number(m_outBlock));
+        Say(QStringLiteral("Error Prepare Header\nResult =  ") + QString::number(r) +
+            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) + QStringLiteral("\nOutBufferSize = ") +
+            QString::number(m_outBlock));
         return false;
     }
     return true;
@@ -291,7 +354,7 @@ TACMWaveOut::ReadResult TACMWaveOut::ReadBlock(std::uint32_t& bytes)
         if (n <= 0)
             return ReadResult::End;
         if (n < m_preInSize)
-            std::memset(m_srcBuf.data(), 0, m_srcBuf.size());
+            std::memset(m_srcBuf.data(), SilenceByte(m_source), m_srcBuf.size());
         m_preHdr.cbSrcLength = static_cast<std::uint32_t>(n);
         MMRESULT r = m_pre->Convert(m_preHdr, m_preFirst ? AcmConvert::Start : AcmConvert::BlockAlign);
         if (r != MMSYSERR::NoError)
@@ -319,10 +382,53 @@ bool TACMWaveOut::ConvertMain(std::uint32_t bytes, bool allowStart)
     if (r != MMSYSERR::NoError)
         return false;
     m_firstConversion = false;
-    // Whatever the conversion did not fill plays as silence: every block is a full out-block.
-    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
-        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, 0, m_outBlock - m_mainHdr.cbDstLengthUsed);
+    // Whatever the conversion did not fill plays as silence in the output's own format
+    // (0x80 for 8-bit PCM, whose byte 0 would be full-scale negative): every block is a
+    // full out-block.
+    PadWithSilence();
     return true;
+}
+
+void TACMWaveOut::PadWithSilence()
+{
+    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
+        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, SilenceByte(m_output),
+                    m_outBlock - m_mainHdr.cbDstLengthUsed);
+}
+
+bool TACMWaveOut::ConvertEnd()
+{
+    m_mainHdr.cbSrcLength = 0;
+    const MMRESULT r = m_main->Convert(m_mainHdr, AcmConvert::End | AcmConvert::BlockAlign);
+    m_mainHdr.cbSrcLength = m_inBlock;
+    if (r != MMSYSERR::NoError)
+        return false;
+    PadWithSilence();
+    return true;
+}
+
+TACMWaveOut::ReadResult TACMWaveOut::NextBlock(bool allowStart)
+{
+    for (;;) {
+        if (m_dataEnded) {
+            if (!ConvertEnd())
+                return ReadResult::Failed;
+            return m_mainHdr.cbDstLengthUsed > 0 ? ReadResult::Block : ReadResult::End;
+        }
+        std::uint32_t bytes = 0;
+        const ReadResult rr = ReadBlock(bytes);
+        if (rr == ReadResult::End && m_flushAtEnd) {
+            m_dataEnded = true;
+            continue;
+        }
+        if (rr != ReadResult::Block)
+            return rr;
+        if (!ConvertMain(bytes, allowStart))
+            return ReadResult::Failed;
+        // A resampler hands out whole blocks only; until it has one, read on.
+        if (!m_flushAtEnd || m_mainHdr.cbDstLengthUsed > 0)
+            return ReadResult::Block;
+    }
 }
 
 void TACMWaveOut::HandOn(bool& engineFull)
@@ -341,13 +447,12 @@ bool TACMWaveOut::DoFillQueue()
 {
     m_fillEnded = false;
     for (;;) {
-        std::uint32_t bytes = 0;
-        const ReadResult rr = ReadBlock(bytes);
+        const ReadResult rr = NextBlock(true);
         if (rr == ReadResult::End) {
             m_fillEnded = true;
             return false;
         }
-        if (rr == ReadResult::Failed || !ConvertMain(bytes, true))
+        if (rr == ReadResult::Failed)
             return false;
         bool full = false;
         HandOn(full);
@@ -358,10 +463,7 @@ bool TACMWaveOut::DoFillQueue()
 
 void TACMWaveOut::WaveOutBufferTrigger(QObject*)
 {
-    std::uint32_t bytes = 0;
-    if (ReadBlock(bytes) != ReadResult::Block)
-        return;
-    if (!ConvertMain(bytes, false))
+    if (NextBlock(false) != ReadResult::Block)
         return;
     bool full = false;
     HandOn(full);
@@ -484,6 +586,7 @@ bool TACMWaveOut::SetTimePosition(std::uint32_t seconds)
     m_file.Seek(static_cast<qint64>(target));
     m_firstConversion = true;
     m_preFirst = true;
+    m_dataEnded = false;
     m_main->UnprepareHeader(m_mainHdr);
     m_main->PrepareHeader(m_mainHdr);
     if (m_twoStage) {
@@ -504,6 +607,7 @@ bool TACMWaveOut::SetTimePosition(std::uint32_t seconds)
         QThread::msleep(kSeekRetryWaitMs);
         m_firstConversion = true;
         m_preFirst = true;
+        m_dataEnded = false;
         m_startPosition = static_cast<std::uint32_t>(target);
         filled = DoFillQueue();
     }
@@ -550,6 +654,8 @@ bool TACMWaveOut::OpenBuffered(int device, const tWaveFormatOut& format, std::in
     m_firstConversion = true;
     m_preFirst = true;
     m_twoStage = false;
+    m_flushAtEnd = false;
+    m_dataEnded = false;
     m_device = device;
     m_inBlock = inBlockSize > 0 ? static_cast<std::uint32_t>(inBlockSize) : 0;
     if (!OnOutput) {
@@ -605,8 +711,7 @@ bool TACMWaveOut::Queue(const void* block)
         m_messages.ShowMessage(QStringLiteral("Error StreamConvert ") + QString::number(r));
         return false;
     }
-    if (m_mainHdr.cbDstLengthUsed < m_outBlock)
-        std::memset(m_outBuf.data() + m_mainHdr.cbDstLengthUsed, 0, m_outBlock - m_mainHdr.cbDstLengthUsed);
+    PadWithSilence();
     if (OnOutput) {
         OnOutput(this, m_outBuf.data(), static_cast<int>(m_outBlock));
         return false;

@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -29,6 +30,17 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// What the player would play from a file (TACMWaveOut::Check).
+struct tWaveCheck
+{
+    QStringList messages;            // the player's messages, in order, when it refuses the file
+    tWAVEFORMATEX source;            // the file's own format
+    tWAVEFORMATEX output;            // what the output device would be opened for
+    std::uint32_t totalMs = 0;       // GetTimeTotal after Open
+    std::uint32_t dataBytes = 0;     // sound the file holds
+    std::uint32_t declaredBytes = 0; // sound its data chunk declares
+};
 
 class TACMWaveOut final : public QObject
 {
@@ -69,6 +81,10 @@ public:
 
     // Operations.
     bool Open(const QString& fileName, int device);
+    // Runs every check Open makes (file, format, conversion, block sizes) on a closed
+    // player without a device and without showing anything; true when Open would
+    // accept the file. A missing file gives false and no message.
+    bool Check(const QString& fileName, tWaveCheck& check);
     bool Play();
     bool Pause();
     bool Close();
@@ -97,11 +113,16 @@ public:
 
 private:
     enum class ReadResult { Block, End, Failed };
+    bool OpenFile(const QString& fileName, int device, bool checking);
+    void Say(const QString& message); // shown, or kept while checking
     void CreateEngine();
     bool ConfigureAndOpenEngine();
     bool Release();                      // step 4 and 5 of Close, without the state checks
     ReadResult ReadBlock(std::uint32_t& bytes);
     bool ConvertMain(std::uint32_t bytes, bool allowStart);
+    void PadWithSilence();                 // the rest of the output block after the converted bytes
+    bool ConvertEnd();                     // flushes the main conversion into the output block
+    ReadResult NextBlock(bool allowStart); // reads and converts until one output block is ready
     void HandOn(bool& engineFull);
     bool FailOpen(const QString& message); // shows, releases, returns false
     const tWAVEFORMATEX& FileFormat() const { return m_twoStage ? m_savedSourceFmt : m_source; }
@@ -139,5 +160,10 @@ private:
     std::int32_t m_channelMode = 0;
     std::int32_t m_toneCounter = 0;
     std::uint16_t m_rateSetting = 8000;
-    bool m_fillEnded = false; // the last fill stopped at the end of the data
+    bool m_fillEnded = false;  // the last fill stopped at the end of the data
+    bool m_flushAtEnd = false; // the main conversion resamples: flush it at the end of the data
+    bool m_dataEnded = false;  // every source block has been read, the flush is under way
+    bool m_checking = false;   // Check: messages are kept, no engine is made
+    QStringList m_checkMessages;
+    std::uint32_t m_declaredData = 0; // the data chunk's size as the file declares it
 };

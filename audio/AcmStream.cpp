@@ -295,24 +295,34 @@ std::uint32_t TAcmStream::ResampleConvert(const std::uint8_t* in, std::uint32_t 
                 break;
         }
     };
-    drain(r.mixed.data(), frames);
+    if (frames > 0) // an empty input must not read as the flush request
+        drain(r.mixed.data(), frames);
     r.inFrames += frames;
     if (end)
         drain(nullptr, 0);
-    const std::uint64_t want = end ? r.fifo.size() / r.outChannels + r.outFrames
-                                   : static_cast<std::uint64_t>(std::floor(static_cast<double>(r.inFrames) * r.ratio));
-    std::uint64_t emitFrames = want > r.outFrames ? want - r.outFrames : 0;
     const std::uint32_t da = m_dst.nBlockAlign;
     const std::uint32_t capFrames = outCap / da;
-    emitFrames = std::min<std::uint64_t>(emitFrames, capFrames);
-    // Lead-in: the filter's delay plus 50 ms of headroom for the bursts, as silence in
-    // front. Later calls find enough in the FIFO; should one not, it is padded there.
-    const std::uint64_t headroom = start ? m_dst.nSamplesPerSec / 20 : 0;
-    if (!end && r.fifo.size() / r.outChannels < emitFrames + headroom)
-        r.fifo.insert(r.fifo.begin(), (emitFrames + headroom - r.fifo.size() / r.outChannels) * r.outChannels, 0);
-    emitFrames = std::min<std::uint64_t>(emitFrames, r.fifo.size() / r.outChannels);
+    const std::uint64_t held = r.fifo.size() / r.outChannels;
+    std::uint64_t emitFrames = 0;
+    if (m_exactOutput) {
+        // soxr's output is aligned with its input: hand it out as it comes, in whole buffers.
+        emitFrames = end ? std::min<std::uint64_t>(held, capFrames) : (held >= capFrames ? capFrames : 0);
+    } else {
+        const std::uint64_t want =
+            end ? held + r.outFrames
+                : static_cast<std::uint64_t>(std::floor(static_cast<double>(r.inFrames) * r.ratio));
+        emitFrames = std::min<std::uint64_t>(want > r.outFrames ? want - r.outFrames : 0, capFrames);
+        // Lead-in: the filter's delay plus 50 ms of headroom for the bursts, as silence in
+        // front. Later calls find enough in the FIFO; should one not, it is padded there.
+        const std::uint64_t headroom = start ? m_dst.nSamplesPerSec / 20 : 0;
+        if (!end && held < emitFrames + headroom)
+            r.fifo.insert(r.fifo.begin(), (emitFrames + headroom - held) * r.outChannels, 0);
+        emitFrames = std::min<std::uint64_t>(emitFrames, r.fifo.size() / r.outChannels);
+    }
     const std::size_t n = static_cast<std::size_t>(emitFrames) * r.outChannels;
-    if (m_encodeTag == 0) {
+    if (n == 0) {
+        // nothing to hand out (an empty FIFO has no data pointer to copy from)
+    } else if (m_encodeTag == 0) {
         std::memcpy(out, r.fifo.data(), n * 2);
     } else if (m_encodeTag == WaveTag::ALaw) {
         G711::EncodeALaw(r.fifo.data(), out, n);

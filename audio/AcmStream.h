@@ -78,6 +78,13 @@ public:
     using ConvertFault = std::function<MMRESULT(const TAcmStream& stream, const tAcmStreamHeader& h)>;
     static void SetConvertFault(ConvertFault fault);
 
+    // Resampling streams: without a lead-in. Each conversion hands out whole destination
+    // buffers only and keeps the rest; End flushes the resampler and hands out what is
+    // left, a buffer per call (0 bytes once all is out). The output is then aligned
+    // with the input and complete. Off (the default): every conversion yields exactly
+    // its input's share, delayed by a lead-in of silence, and nothing is flushed.
+    void SetExactOutput(bool on) { m_exactOutput = on; }
+
     const tWAVEFORMATEX& Source() const { return m_src; }
     const tWAVEFORMATEX& Target() const { return m_dst; }
 
@@ -94,4 +101,5 @@ private:
     tWAVEFORMATEX m_dst;
     std::uint16_t m_encodeTag = 0; // Resample: G.711 tag applied after resampling, or 0
     std::unique_ptr<Resampler> m_rs;
+    bool m_exactOutput = false;
 };

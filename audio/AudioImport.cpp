@@ -1,6 +1,7 @@
 #include "AudioImport.h"
 
 #include "Converter.h"
+#include "Riff.h"
 
 #include <QFile>
 
@@ -30,10 +31,19 @@ struct SoxrDeleter
 class BlockFeeder
 {
 public:
-    explicit BlockFeeder(TConverter& conv) : m_conv(conv), m_block(kImportBlockSamples, 0) {}
+    // maxSamples < 0: no limit; past the limit Push fails and TooLong() tells why.
+    BlockFeeder(TConverter& conv, std::int64_t maxSamples)
+        : m_conv(conv), m_block(kImportBlockSamples, 0), m_maxSamples(maxSamples)
+    {
+    }
 
     bool Push(const double* samples, std::size_t n)
     {
+        if (m_maxSamples >= 0 && m_samples + static_cast<std::int64_t>(n) > m_maxSamples) {
+            m_tooLong = true;
+            return false;
+        }
+        m_samples += static_cast<std::int64_t>(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double v = std::round(samples[i] * 32768.0);
             m_block[m_fill++] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
@@ -51,6 +61,7 @@ public:
         return Flush();
     }
     std::uint32_t Blocks() const { return m_blocks; }
+    bool TooLong() const { return m_tooLong; }
 
 private:
     bool Flush()
@@ -64,7 +75,79 @@ private:
     std::vector<std::int16_t> m_block;
     std::size_t m_fill = 0;
     std::uint32_t m_blocks = 0;
+    std::int64_t m_maxSamples;
+    std::int64_t m_samples = 0;
+    bool m_tooLong = false;
 };
+
+// Streaming writers that cannot seek back leave the data size at 0 or near 2 or 4 GiB.
+bool SizeUnknown(std::uint32_t size)
+{
+    return size == 0 || size >= 0x7FFF0000u;
+}
+
+// WAV: the data chunk's size in frames, for formats whose frames are block-align bytes
+// each (PCM, IEEE float, G.711, extensible); -1 otherwise.
+std::int64_t WaveDeclaredFrames(const QString& path)
+{
+    TRiffFile f;
+    if (f.Open(path, TRiffFile::Mode::Read) != MMSYSERR::NoError)
+        return -1;
+    tRiffChunk riff;
+    riff.fccType = TRiffFile::FourCC("WAVE");
+    if (f.Descend(riff, nullptr, TRiffFile::Find::Riff) != MMSYSERR::NoError)
+        return -1;
+    tRiffChunk fmt;
+    fmt.ckid = TRiffFile::FourCC("fmt");
+    unsigned char raw[kWaveFormatExBytes] = {};
+    if (f.Descend(fmt, &riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError || fmt.cksize < 14 ||
+        f.Read(raw, std::min<qint64>(fmt.cksize, kWaveFormatExBytes)) < 14)
+        return -1;
+    const tWAVEFORMATEX wf = ReadFormat(raw, kWaveFormatExBytes);
+    constexpr std::uint16_t kFloat = 3, kExtensible = 0xFFFE;
+    if (wf.nBlockAlign == 0 ||
+        (wf.wFormatTag != WaveTag::Pcm && wf.wFormatTag != kFloat && wf.wFormatTag != WaveTag::ALaw &&
+         wf.wFormatTag != WaveTag::MuLaw && wf.wFormatTag != kExtensible))
+        return -1;
+    // The data chunk may come before the format chunk: search from the form's start.
+    tRiffChunk data;
+    data.ckid = TRiffFile::FourCC("data");
+    if (f.Seek(static_cast<qint64>(riff.dwDataOffset) + 4) < 0 ||
+        f.Descend(data, &riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError || SizeUnknown(data.cksize))
+        return -1;
+    return data.cksize / wf.nBlockAlign;
+}
+
+std::uint32_t BigEndian32(const char* p)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[3]));
+}
+
+// AIFF / AIFF-C: the sample frames of the COMM chunk; -1 when there is none.
+std::int64_t AiffDeclaredFrames(QFile& f)
+{
+    if (!f.seek(12))
+        return -1;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const QByteArray head = f.read(8);
+        if (head.size() < 8)
+            return -1;
+        const std::uint32_t size = BigEndian32(head.constData() + 4);
+        if (head.startsWith("COMM")) {
+            const QByteArray body = f.read(6);
+            if (body.size() < 6)
+                return -1;
+            const std::uint32_t frames = BigEndian32(body.constData() + 2);
+            return SizeUnknown(frames) ? -1 : static_cast<std::int64_t>(frames);
+        }
+        if (!f.seek(f.pos() + size + (size & 1)))
+            return -1;
+    }
+    return -1;
+}
 
 // libsndfile's error text without its closing full stop.
 QString SndError(SNDFILE* f)
@@ -83,10 +166,30 @@ bool ReplaceFile(const QString& from, const QString& to)
     return QFile::remove(to) && QFile::rename(from, to);
 }
 
+QString Seconds(double s)
+{
+    return QString::number(s, 'f', 1);
+}
+
 } // namespace
 
+std::int64_t DeclaredAudioFrames(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(12);
+    if (head.size() < 12)
+        return -1;
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
+        return WaveDeclaredFrames(path);
+    if (head.startsWith("FORM") && (head.mid(8, 4) == "AIFF" || head.mid(8, 4) == "AIFC"))
+        return AiffDeclaredFrames(f);
+    return -1;
+}
+
 AudioImportResult ImportAudioFile(const QString& source, const QString& target, std::uint16_t formatTag,
-                                  IMessageService& messages)
+                                  IMessageService& messages, const AudioImportOptions& options)
 {
     AudioImportResult result;
     SF_INFO info{};
@@ -99,6 +202,30 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     result.sourceChannels = info.channels;
     if (info.channels < 1 || info.samplerate < 1) {
         result.errorText = QStringLiteral("Unsupported audio file %1: no channels or no sample rate").arg(source);
+        return result;
+    }
+
+    // What the header declares: WAV and AIFF readers report only what the file holds,
+    // so their headers are read here; other formats (FLAC) report the declared length.
+    std::int64_t declared = DeclaredAudioFrames(source);
+    if (declared < 0 && info.frames > 0 && info.frames < SF_COUNT_MAX / 2)
+        declared = info.frames;
+    const double rate = info.samplerate;
+    const std::int64_t expected = std::max<std::int64_t>(declared, info.frames < SF_COUNT_MAX / 2 ? info.frames : 0);
+    if (!options.force && info.samplerate < kImportMinRate) {
+        result.refusal = AudioImportRefusal::RateTooLow;
+        result.errorText =
+            QStringLiteral("%1 has a sample rate of %2 Hz; a message is made from sources of %3 Hz or more")
+                .arg(source)
+                .arg(info.samplerate)
+                .arg(kImportMinRate);
+        return result;
+    }
+    if (!options.force && static_cast<double>(expected) / rate > kImportMaxSeconds) {
+        result.refusal = AudioImportRefusal::TooLong;
+        result.errorText = QStringLiteral("%1 would make a message of %2 seconds, longer than %3 minutes")
+                               .arg(source, Seconds(static_cast<double>(expected) / rate))
+                               .arg(kImportMaxSeconds / 60);
         return result;
     }
 
@@ -124,11 +251,17 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
         QFile::remove(partName);
         return result;
     }
-    BlockFeeder feeder(conv);
+    // A source whose length was not known ahead is stopped at the limit while it is read
+    // (one block of headroom for what the resampler's flush adds).
+    const std::int64_t maxSamples =
+        std::int64_t{kImportMaxSeconds} * static_cast<std::int64_t>(kTargetRate) + kImportBlockSamples;
+    BlockFeeder feeder(conv, options.force ? -1 : maxSamples);
     const auto fail = [&](const QString& text) {
         conv.Close();
         QFile::remove(partName);
         // A write that failed (a full disk, say) is the reason, not the encoding.
+        if (conv.WriteFailed())
+            result.refusal = AudioImportRefusal::None;
         result.errorText =
             conv.WriteFailed() ? QStringLiteral("Cannot write %1: %2").arg(partName, conv.WriteErrorText()) : text;
         return result;
@@ -171,15 +304,38 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
         }
         const bool ok = resampler ? resample(mono.data(), static_cast<std::size_t>(got))
                                   : feeder.Push(mono.data(), static_cast<std::size_t>(got));
+        if (!ok && feeder.TooLong()) {
+            result.refusal = AudioImportRefusal::TooLong;
+            return fail(QStringLiteral("%1 would make a message longer than %2 minutes")
+                            .arg(source)
+                            .arg(kImportMaxSeconds / 60));
+        }
         if (!ok)
             return fail(QStringLiteral("Cannot encode %1 into %2").arg(source, partName));
     }
-    if (sf_error(sf.get()) != SF_ERR_NO_ERROR)
+    result.heldSeconds = static_cast<double>(result.sourceFrames) / rate;
+    result.declaredSeconds = static_cast<double>(std::max(declared, result.sourceFrames)) / rate;
+    // Less sound than the header declares: the file was cut off (a failed copy or
+    // download). A decoder may also report the cut as a read error.
+    const bool cutOff = declared > result.sourceFrames;
+    if (cutOff && !options.acceptTruncated) {
+        result.refusal = AudioImportRefusal::Truncated;
+        return fail(QStringLiteral("%1 is damaged: it holds %2 of %3 seconds")
+                        .arg(source, Seconds(result.heldSeconds), Seconds(result.declaredSeconds)));
+    }
+    if (!cutOff && sf_error(sf.get()) != SF_ERR_NO_ERROR)
         return fail(QStringLiteral("Cannot read the audio file %1: %2").arg(source, SndError(sf.get())));
     if (result.sourceFrames == 0)
         return fail(QStringLiteral("The audio file %1 holds no sound").arg(source));
-    if ((resampler && !resample(nullptr, 0)) || !feeder.Finish())
+    if ((resampler && !resample(nullptr, 0)) || !feeder.Finish()) {
+        if (feeder.TooLong()) {
+            result.refusal = AudioImportRefusal::TooLong;
+            return fail(QStringLiteral("%1 would make a message longer than %2 minutes")
+                            .arg(source)
+                            .arg(kImportMaxSeconds / 60));
+        }
         return fail(QStringLiteral("Cannot encode %1 into %2").arg(source, partName));
+    }
 
     result.blocks = feeder.Blocks();
     result.seconds = conv.Close();

@@ -6,19 +6,9 @@
 namespace G711 {
 namespace {
 
-// Segment end points of the 13-bit (a-law) and 14-bit (mu-law) magnitudes.
-constexpr std::array<int, 8> kALawSegEnd{0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
-constexpr std::array<int, 8> kMuLawSegEnd{0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
+// mu-law bias: 0x84 at 16 bits, 33 at the encoder's 14 bits.
 constexpr int kMuBias = 0x84;
-constexpr int kMuClip = 8159;
-
-int Segment(int value, const std::array<int, 8>& ends)
-{
-    for (int i = 0; i < 8; ++i)
-        if (value <= ends[static_cast<std::size_t>(i)])
-            return i;
-    return 8;
-}
+constexpr int kMuBias14 = kMuBias >> 2;
 
 struct Tables
 {
@@ -56,42 +46,35 @@ const Tables& Decode()
 
 std::uint8_t LinearToALaw(std::int16_t sample)
 {
-    // Nearest 13-bit value (rounded, not truncated, like sox), clipped at the top.
-    int pcm = std::min((sample + 4) >> 3, 4095);
-    int mask;
-    if (pcm >= 0) {
-        mask = 0xD5;
-    } else {
-        mask = 0x55;
-        pcm = -pcm - 1;
+    // The magnitude is truncated to 12 bits; a negative sample takes its one's
+    // complement, so that x and -1 - x mirror each other (no rounding).
+    int ix = (sample < 0 ? ~sample : sample) >> 4;
+    if (ix > 15) {
+        int exponent = 1;
+        while (ix > 31) {
+            ix >>= 1;
+            ++exponent;
+        }
+        ix = (ix - 16) + (exponent << 4);
     }
-    const int seg = Segment(pcm, kALawSegEnd);
-    if (seg >= 8)
-        return static_cast<std::uint8_t>(0x7F ^ mask);
-    int aval = seg << 4;
-    aval |= seg < 2 ? (pcm >> 1) & 0x0F : (pcm >> seg) & 0x0F;
-    return static_cast<std::uint8_t>(aval ^ mask);
+    if (sample >= 0)
+        ix |= 0x80;
+    return static_cast<std::uint8_t>(ix ^ 0x55);
 }
 
 std::uint8_t LinearToMuLaw(std::int16_t sample)
 {
-    // Nearest 14-bit value (rounded, not truncated, like sox), clipped at the top.
-    int pcm = std::min((sample + 2) >> 2, 8191);
-    int mask;
-    if (pcm < 0) {
-        pcm = -pcm;
-        mask = 0x7F;
-    } else {
-        mask = 0xFF;
-    }
-    if (pcm > kMuClip)
-        pcm = kMuClip;
-    pcm += kMuBias >> 2;
-    const int seg = Segment(pcm, kMuLawSegEnd);
-    if (seg >= 8)
-        return static_cast<std::uint8_t>(0x7F ^ mask);
-    const int uval = (seg << 4) | ((pcm >> (seg + 1)) & 0x0F);
-    return static_cast<std::uint8_t>(uval ^ mask);
+    // The magnitude is truncated to 14 bits (one's complement for negative samples,
+    // as for a-law) and biased by 33 so that the segments become powers of two.
+    int absno = ((sample < 0 ? ~sample : sample) >> 2) + kMuBias14;
+    absno = std::min(absno, 0x1FFF);
+    int segment = 1;
+    for (int i = absno >> 6; i != 0; i >>= 1)
+        ++segment;
+    int code = ((8 - segment) << 4) | (0x0F - ((absno >> segment) & 0x0F));
+    if (sample >= 0)
+        code |= 0x80;
+    return static_cast<std::uint8_t>(code);
 }
 
 std::int16_t ALawToLinear(std::uint8_t code)

@@ -3,10 +3,11 @@
 //
 //   std::uint8_t code = G711::LinearToALaw(sample);
 //   std::int16_t back = G711::ALawToLinear(code);
-// The encoders first round the 16-bit input to the nearest 13-bit (a-law) or 14-bit
-// (mu-law) value, clipping at the top, then apply the recommendation's segment
-// tables; the results agree bit for bit with sox. Decoding returns the
-// reconstruction values scaled to 16 bits. Block helpers convert whole buffers.
+// The encoders follow the ITU-T reference coder (G.191's g711 module): the 16-bit
+// input's magnitude is truncated to 12 bits (a-law) or 14 bits (mu-law), negative
+// samples by their one's complement, then quantised by the recommendation's
+// segments. Decoding returns the reconstruction values scaled to 16 bits (as sox
+// and the reference decode). Block helpers convert whole buffers.
 
 #include <cstddef>
 #include <cstdint>

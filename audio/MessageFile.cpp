@@ -1,11 +1,7 @@
 #include "MessageFile.h"
 
-#include "Riff.h"
-
 #include <QFile>
 #include <QSaveFile>
-
-#include <algorithm>
 
 QString MessageFileNameFor(std::int32_t seconds)
 {
@@ -56,42 +52,4 @@ QString LawName(std::uint16_t formatTag)
     default:
         return QStringLiteral("format tag %1").arg(formatTag);
     }
-}
-
-MessageFileInfo ReadMessageFileInfo(const QString& path)
-{
-    MessageFileInfo info;
-    TRiffFile f;
-    if (f.Open(path, TRiffFile::Mode::Read) != MMSYSERR::NoError) {
-        info.errorText = f.OpenErrorText();
-        return info;
-    }
-    tRiffChunk riff;
-    riff.fccType = TRiffFile::FourCC("WAVE");
-    if (f.Descend(riff, nullptr, TRiffFile::Find::Riff) != MMSYSERR::NoError) {
-        info.errorText = QStringLiteral("not a RIFF/WAVE file");
-        return info;
-    }
-    tRiffChunk fmt;
-    fmt.ckid = TRiffFile::FourCC("fmt");
-    unsigned char raw[kWaveFormatExBytes] = {};
-    if (f.Descend(fmt, &riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError || fmt.cksize < 16 ||
-        f.Read(raw, std::min<qint64>(fmt.cksize, kWaveFormatExBytes)) < 16) {
-        info.errorText = QStringLiteral("no format chunk");
-        return info;
-    }
-    info.format = ReadFormat(raw, static_cast<int>(std::min<std::uint32_t>(fmt.cksize, kWaveFormatExBytes)));
-    tRiffChunk data;
-    data.ckid = TRiffFile::FourCC("data");
-    if (f.Seek(static_cast<qint64>(riff.dwDataOffset) + 4) < 0 ||
-        f.Descend(data, &riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError) {
-        info.errorText = QStringLiteral("no data chunk");
-        return info;
-    }
-    info.dataBytes = static_cast<std::uint32_t>(
-        std::clamp<qint64>(f.Size() - data.dwDataOffset, 0, static_cast<qint64>(data.cksize)));
-    info.seconds =
-        info.format.nAvgBytesPerSec > 0 ? static_cast<double>(info.dataBytes) / info.format.nAvgBytesPerSec : 0.0;
-    info.valid = true;
-    return info;
 }

@@ -33,17 +33,5 @@ struct MessagePlacement
 // removes the other name's file, only after the copy succeeded.
 MessagePlacement PlaceMessageFile(const QString& recording, const QString& currentFolder, std::int32_t seconds);
 
-// What a message file holds, read from its RIFF chunks.
-struct MessageFileInfo
-{
-    bool valid = false;
-    QString errorText;
-    tWAVEFORMATEX format;
-    std::uint32_t dataBytes = 0; // audio bytes actually present
-    double seconds = 0.0;        // dataBytes / bytes per second
-};
-
-MessageFileInfo ReadMessageFileInfo(const QString& path);
-
 // "a-law", "mu-law", "PCM" or "format tag <n>".
 QString LawName(std::uint16_t formatTag);

@@ -79,6 +79,19 @@ inline void RecomputeFormat(tWAVEFORMATEX& f)
     f.nAvgBytesPerSec = static_cast<std::uint32_t>(f.nBlockAlign) * f.nSamplesPerSec;
 }
 
+// The byte that plays as silence in a format: 0x80 for 8-bit PCM (unsigned samples),
+// the zero code of a G.711 law, and 0 for 16-bit PCM.
+inline std::uint8_t SilenceByte(const tWAVEFORMATEX& f)
+{
+    if (f.wFormatTag == WaveTag::Pcm)
+        return f.wBitsPerSample == 8 ? 0x80 : 0x00;
+    if (f.wFormatTag == WaveTag::ALaw)
+        return 0xD5;
+    if (f.wFormatTag == WaveTag::MuLaw)
+        return 0xFF;
+    return 0x00;
+}
+
 inline tWAVEFORMATEX PcmFormat(std::uint32_t rate, std::uint16_t channels = 1, std::uint16_t bits = 16)
 {
     tWAVEFORMATEX f;

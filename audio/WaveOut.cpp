@@ -64,7 +64,7 @@ std::uint32_t TWaveOut::Position()
 
 void TWaveOut::SetBufferSize(std::int32_t value)
 {
-    if (value == m_bufferSize || !IsClosed() || value <= 16)
+    if (value == m_bufferSize || !IsClosed() || value <= kMinBufferSize)
         return;
     m_bufferSize = value;
 }

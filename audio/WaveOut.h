@@ -56,6 +56,9 @@ public:
     TWaveOut(QObject* owner, ISoundSystem& sound, IMessageService& messages);
     ~TWaveOut() override;
 
+    // A buffer size must be above this.
+    static constexpr std::int32_t kMinBufferSize = 16;
+
     // Properties.
     std::uint32_t PositionTime();       // samples played since Open; 0 when the query fails
     std::uint32_t Position();           // bytes played since Open; 0 when the query fails

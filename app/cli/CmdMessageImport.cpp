@@ -1,14 +1,17 @@
 // pellaro-cli message import / info / delete: the notification message of the current folder.
+#include "ACMWaveOut.h"
 #include "AudioImport.h"
 #include "CliCommand.h"
 #include "ConfigSnapshot.h"
 #include "MessageFile.h"
 #include "RecorderRules.h"
 #include "Unitstring.h"
+#include "VirtualSound.h"
 #include "WaveFormat.h"
 #include "WorkFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,9 +40,14 @@ int RunMessageImport(CliContext& ctx)
 {
     QString file;
     int tag = 0;
+    AudioImportOptions options;
     for (int i = 0; i < ctx.args.size(); ++i) {
         const QString& a = ctx.args.at(i);
-        if (a == QLatin1String("--law")) {
+        if (a == QLatin1String("--accept-truncated")) {
+            options.acceptTruncated = true;
+        } else if (a == QLatin1String("--force")) {
+            options.force = true;
+        } else if (a == QLatin1String("--law")) {
             if (i + 1 >= ctx.args.size()) {
                 CliErr(QStringLiteral("--law needs alaw or mulaw"));
                 return CliExit::Usage;
@@ -62,7 +70,7 @@ int RunMessageImport(CliContext& ctx)
         }
     }
     if (file.isEmpty()) {
-        CliErr(QStringLiteral("usage: message import FILE [--law alaw|mulaw]"));
+        CliErr(QStringLiteral("usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]"));
         return CliExit::Usage;
     }
     const QString current = CurrentFolderOf(ctx.workFolder);
@@ -70,11 +78,22 @@ int RunMessageImport(CliContext& ctx)
         tag = LawOfReport(current);
 
     const QString recording = ctx.workFolder + ConfigFiles::Recording;
-    const AudioImportResult r = ImportAudioFile(file, recording, static_cast<std::uint16_t>(tag), *ctx.messages);
+    const AudioImportResult r =
+        ImportAudioFile(file, recording, static_cast<std::uint16_t>(tag), *ctx.messages, options);
     if (!r.ok) {
         CliErr(r.errorText + QStringLiteral(". Nothing was changed."));
+        if (r.refusal == AudioImportRefusal::Truncated)
+            CliErr(QStringLiteral("Use --accept-truncated to import the %1 seconds it holds.")
+                       .arg(r.heldSeconds, 0, 'f', 1));
+        else if (r.refusal == AudioImportRefusal::RateTooLow || r.refusal == AudioImportRefusal::TooLong)
+            CliErr(QStringLiteral("Use --force to import it all the same."));
         return CliExit::Failed;
     }
+    if (r.heldSeconds < r.declaredSeconds)
+        CliErr(QStringLiteral("%1 is damaged: it holds %2 of %3 seconds; imported what it holds.")
+                   .arg(file)
+                   .arg(r.heldSeconds, 0, 'f', 1)
+                   .arg(r.declaredSeconds, 0, 'f', 1));
     const MessagePlacement p = PlaceMessageFile(recording, current, r.seconds);
     if (!p.copied) {
         CliErr(QStringLiteral("Cannot place the message: ") + p.errorText);
@@ -92,26 +111,58 @@ int RunMessageImport(CliContext& ctx)
     return CliExit::Ok;
 }
 
+QString FormatText(const tWAVEFORMATEX& f)
+{
+    return QStringLiteral("%1 Hz, %2 channel(s), %3 bits").arg(f.nSamplesPerSec).arg(f.nChannels).arg(f.wBitsPerSample);
+}
+
+// info [FILE]: what the player makes of the current folder's message (or of FILE). The
+// player's own checks decide: a file it would refuse gets its messages and exit 1.
 int RunMessageInfo(CliContext& ctx)
 {
-    if (!ctx.args.isEmpty()) {
-        CliErr(QStringLiteral("usage: message info"));
+    if (ctx.args.size() > 1) {
+        CliErr(QStringLiteral("usage: message info [FILE]"));
         return CliExit::Usage;
     }
-    const QString current = CurrentFolderOf(ctx.workFolder);
-    const QString name = PresentMessage(current);
-    if (name.isEmpty()) {
-        CliErr(QStringLiteral("There is no notification message in %1").arg(current));
+    QString path, name;
+    if (ctx.args.isEmpty()) {
+        const QString current = CurrentFolderOf(ctx.workFolder);
+        name = PresentMessage(current);
+        if (name.isEmpty()) {
+            CliErr(QStringLiteral("There is no notification message in %1").arg(current));
+            return CliExit::Failed;
+        }
+        path = current + name;
+    } else {
+        path = QFileInfo(ctx.args.first()).absoluteFilePath();
+        name = path;
+        if (!QFileInfo(path).isFile()) {
+            CliErr(path + QStringLiteral(" does not exist"));
+            return CliExit::Failed;
+        }
+    }
+    // As the message tab's player is set up; the check opens no device.
+    VirtualSoundSystem sound;
+    TACMWaveOut player(nullptr, sound, *ctx.messages);
+    player.SetSamplesPerSec(8000);
+    tWaveCheck check;
+    if (!player.Check(path, check)) {
+        for (const QString& m : check.messages)
+            ctx.messages->ShowMessage(m);
+        if (check.messages.isEmpty())
+            CliErr(path + QStringLiteral(" cannot be read"));
         return CliExit::Failed;
     }
-    const MessageFileInfo info = ReadMessageFileInfo(current + name);
-    if (!info.valid) {
-        CliErr(QStringLiteral("Cannot read %1: %2").arg(current + name, info.errorText));
-        return CliExit::Failed;
-    }
+    const double seconds = static_cast<double>(check.dataBytes) / check.source.nAvgBytesPerSec;
+    QString length = QStringLiteral("%1 s").arg(seconds, 0, 'f', 2);
+    if (check.declaredBytes > check.dataBytes)
+        length += QStringLiteral(" (the file declares %1 s)")
+                      .arg(static_cast<double>(check.declaredBytes) / check.source.nAvgBytesPerSec, 0, 'f', 2);
     CliOut(QStringLiteral("File:     %1").arg(name));
-    CliOut(QStringLiteral("Law:      %1").arg(LawName(info.format.wFormatTag)));
-    CliOut(QStringLiteral("Length:   %1 s").arg(info.seconds, 0, 'f', 2));
+    CliOut(QStringLiteral("Law:      %1").arg(LawName(check.source.wFormatTag)));
+    CliOut(QStringLiteral("Format:   %1").arg(FormatText(check.source)));
+    CliOut(QStringLiteral("Plays as: PCM %1").arg(FormatText(check.output)));
+    CliOut(QStringLiteral("Length:   %1").arg(length));
     return CliExit::Ok;
 }
 
@@ -144,10 +195,12 @@ int RunMessageDelete(CliContext& ctx)
     return ok ? CliExit::Ok : CliExit::Failed;
 }
 
-const CliRegistration regImport("message import", "message import FILE [--law alaw|mulaw]",
+const CliRegistration regImport("message import",
+                                "message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
                                 "encode an audio file (WAV, FLAC, Ogg...) as the notification message",
                                 &RunMessageImport);
-const CliRegistration regInfo("message info", "message info", "show the notification message's file, law and length",
+const CliRegistration regInfo("message info", "message info [FILE]",
+                              "show how the player plays the notification message (or FILE); exit 1 if it cannot",
                               &RunMessageInfo);
 const CliRegistration regDelete("message delete", "message delete", "delete the notification message (asks first)",
                                 &RunMessageDelete);

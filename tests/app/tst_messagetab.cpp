@@ -180,10 +180,10 @@ void TestMessageTab::recordsSpeech()
     QCOMPARE(ReadTestFile(work.current() + "MESS340.6"), recording);
     const std::uint32_t n = 12 * 2048;
     QCOMPARE(recording.left(58), CaptureFixture::MessageHead(tag, n));
-    const QByteArray sox =
-        CaptureFixture::SoxEncode(CaptureFixture::Bytes(m_speech.data(), n),
-                                  tag == WaveTag::MuLaw ? QStringLiteral("u-law") : QStringLiteral("a-law"));
-    QVERIFY2(recording.mid(58) == sox, "the message differs from sox's encoding of the speech");
+    const QByteArray reference =
+        CaptureFixture::ReferenceEncode(CaptureFixture::Bytes(m_speech.data(), n),
+                                        tag == WaveTag::MuLaw ? QStringLiteral("u-law") : QStringLiteral("a-law"));
+    QVERIFY2(recording.mid(58) == reference, "the message differs from the reference encoding of the speech");
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), 0);
     // The seconds timer no longer counts.

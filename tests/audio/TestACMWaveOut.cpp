@@ -27,6 +27,7 @@ private slots:
     void seekWhilePlayingKeepsPlaying();
     void playOnClosedPlayer();
     void missingFileNoMessage();
+    void pcmSourcePlaysInItsOwnFormat_data();
     void pcmSourcePlaysInItsOwnFormat();
     void channelModes_data();
     void channelModes();
@@ -210,13 +211,31 @@ void TestACMWaveOut::missingFileNoMessage()
     QCOMPARE(p.GetState(), TACMWaveOut::Closed);
 }
 
+void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<char>("silence"); // what the padding of the last block must hold
+    QTest::newRow("16-bit stereo 22050 Hz") << 22050 << 2 << 16 << '\0';
+    // 8-bit PCM is unsigned: byte 0 is full-scale negative, a loud thump at the end.
+    QTest::newRow("8-bit mono 8000 Hz") << 8000 << 1 << 8 << '\x80';
+    QTest::newRow("8-bit stereo 16000 Hz") << 16000 << 2 << 8 << '\x80';
+}
+
 void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat()
 {
-    const tWAVEFORMATEX f = PcmFormat(22050, 2, 16);
-    QByteArray data(88200 + 44100, '\0'); // 1.5 s
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(char, silence);
+    const tWAVEFORMATEX f =
+        PcmFormat(std::uint32_t(rate), static_cast<std::uint16_t>(channels), static_cast<std::uint16_t>(bits));
+    const int second = int(f.nAvgBytesPerSec);
+    QByteArray data(second + second / 2, '\0'); // 1.5 s
     for (int i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 7);
-    const QString path = Write(QStringLiteral("stereo.wav"), WaveFile(f, data));
+        data[i] = static_cast<char>(i * 7 + 1);
+    const QString path = Write(QStringLiteral("pcm.wav"), WaveFile(f, data));
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     int ends = 0;
     p.OnEnd = [&](QObject*) { ++ends; };
@@ -228,7 +247,9 @@ void TestACMWaveOut::pcmSourcePlaysInItsOwnFormat()
     QCOMPARE(ends, 1);
     const auto log = m_sound->Playbacks();
     QCOMPARE(log[0].format, f);
-    QCOMPARE(log[0].played, data + QByteArray(44100, '\0'));
+    QCOMPARE(log[0].played.size(), 2 * second);
+    QVERIFY(log[0].played.startsWith(data));
+    QCOMPARE(log[0].played.mid(data.size()), QByteArray(second - data.size() / 3, silence));
 }
 
 void TestACMWaveOut::channelModes_data()
@@ -247,7 +268,12 @@ void TestACMWaveOut::channelModes()
     QFETCH(int, mode);
     QFETCH(bool, messageLeft);
     QFETCH(bool, tone);
-    const QByteArray codes = G711Tone(WaveTag::ALaw, 16000, 1000); // 2 s at 1 kHz
+    // 2 s of a-law silence with clicks: near the start, on the edge of the two one-second
+    // blocks and 10 samples before the end.
+    const QList<int> clicks{40, 8000, 15990};
+    QByteArray codes(16000, static_cast<char>(G711::LinearToALaw(0)));
+    for (int c : clicks)
+        codes[c] = static_cast<char>(G711::LinearToALaw(30000));
     const QString path = Write(QStringLiteral("mode.wav"), MessageFile(WaveTag::ALaw, codes));
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     p.SetChannelMode(mode);
@@ -264,21 +290,29 @@ void TestACMWaveOut::channelModes()
     const auto log = m_sound->Playbacks();
     QCOMPARE(log[0].format, PcmFormat(44100, 2, 16));
     const QByteArray& pcm = log[0].played;
+    // The whole message and nothing more: two seconds at 44100 Hz.
     QCOMPARE(pcm.size(), 2 * 44100 * 4);
-    int msgChannel = messageLeft ? 0 : 1, other = 1 - msgChannel;
-    // The resampler's lead-in (under 100 ms) plays as silence in front.
-    int firstSound = 0;
-    while (firstSound < 44100 && SampleAt(pcm, 2 * firstSound + msgChannel) == 0)
-        ++firstSound;
-    QVERIFY2(firstSound < 44100 / 10, qPrintable(QString::number(firstSound)));
-    int crossings = 0, maxMsg = 0;
-    for (int n = 4411; n < 84000; ++n) { // clear of the lead-in and of what the filter holds back
-        const int a = SampleAt(pcm, 2 * (n - 1) + msgChannel), b = SampleAt(pcm, 2 * n + msgChannel);
-        crossings += a < 0 && b >= 0;
-        maxMsg = std::max(maxMsg, std::abs(b));
+    const int msgChannel = messageLeft ? 0 : 1, other = 1 - msgChannel;
+    // Aligned: each click peaks where its time falls at 44100 Hz (sample × 5.5125),
+    // the last one too (it is in what the resampler held back until the end).
+    for (int c : clicks) {
+        const int at = static_cast<int>(std::lround(c * 44100.0 / 8000.0));
+        int peak = std::max(0, at - 200);
+        for (int n = peak; n < std::min(88200, at + 200); ++n)
+            if (SampleAt(pcm, 2 * n + msgChannel) > SampleAt(pcm, 2 * peak + msgChannel))
+                peak = n;
+        QVERIFY2(std::abs(peak - at) <= 1,
+                 qPrintable(QStringLiteral("click %1 at %2, expected %3").arg(c).arg(peak).arg(at)));
+        QVERIFY(SampleAt(pcm, 2 * peak + msgChannel) > 20000);
     }
-    QVERIFY2(std::abs(crossings - 1805) <= 3, qPrintable(QString::number(crossings)));
-    QVERIFY(maxMsg > 8000);
+    // Nowhere else anything louder than the filter's ringing.
+    for (int n = 0; n < 88200; ++n) {
+        bool nearClick = false;
+        for (int c : clicks)
+            nearClick |= std::abs(n - c * 44100 / 8000) < 300;
+        if (!nearClick)
+            QVERIFY2(std::abs(SampleAt(pcm, 2 * n + msgChannel)) < 200, qPrintable(QString::number(n)));
+    }
     for (int n = 0; n < 2 * 44100; ++n) {
         const int expect = tone ? static_cast<int>(std::trunc(std::sin((n % 50000) * 2.3) * 32766.0)) : 0;
         QCOMPARE(int(SampleAt(pcm, 2 * n + other)), expect);
@@ -442,6 +476,22 @@ void TestACMWaveOut::malformedFiles()
     TACMWaveOut p(nullptr, *m_sound, m_messages);
     int ends = 0;
     p.OnEnd = [&](QObject*) { ++ends; };
+    // Check comes to Open's verdict with Open's messages, shows nothing and changes nothing.
+    tWaveCheck check;
+    QCOMPARE(p.Check(path, check), message.isEmpty());
+    QCOMPARE(check.messages, message.isEmpty()
+                                 ? QStringList()
+                                 : QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
+    QVERIFY(m_messages.entries.isEmpty());
+    QCOMPARE(p.GetState(), TACMWaveOut::Closed);
+    QVERIFY(!p.Engine());
+    QCOMPARE(p.GetTimeTotal(), 0u);
+    QVERIFY(m_sound->Playbacks().isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(check.totalMs, 500u);
+        QCOMPARE(check.source, G711Format(WaveTag::ALaw));
+        QCOMPARE(check.output, PcmFormat(8000));
+    }
     const bool opened = p.Open(path, -1);
     if (!message.isEmpty()) {
         QVERIFY(!opened);

@@ -1,8 +1,9 @@
-// pellaro-cli message play on the virtual back-end (clock sped up through the environment).
+// pellaro-cli message play and info on the virtual back-end (clock sped up through the environment).
 #include "AudioFixtures.h"
 
 #include "TestFolders.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void playsToTheEnd();
     void failures_data();
     void failures();
+    void infoAgreesWithPlay_data();
+    void infoAgreesWithPlay();
 
 private:
     int Run(const QStringList& args, QByteArray& out, QByteArray& err, const QString& speed = QStringLiteral("10"));
@@ -103,6 +106,70 @@ void TestCliMessage::failures()
     QCOMPARE(Run(args, out, err), exitCode);
     QVERIFY2(QString::fromLocal8Bit(err).contains(stderrHas), err.constData());
     QVERIFY(out.isEmpty());
+}
+
+void TestCliMessage::infoAgreesWithPlay_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("refusal");  // the player's message; empty: it plays
+    QTest::addColumn<QStringList>("info"); // lines info prints after "File:"
+    using namespace Fixture;
+    const QByteArray tone = G711Tone(WaveTag::ALaw, 4000); // 0.5 s
+    tWAVEFORMATEX stereoALaw = G711Format(WaveTag::ALaw);
+    stereoALaw.nChannels = 2;
+    RecomputeFormat(stereoALaw);
+    tWAVEFORMATEX mp3 = G711Format(WaveTag::ALaw);
+    mp3.wFormatTag = 0x55;
+    const QString acm = QStringLiteral("Error acmStreamOpen\nResult =  512");
+    QTest::newRow("all format fields zero") << Riff(Chunk("fmt ", QByteArray(18, '\0')) + Chunk("data", tone))
+                                            << "%1 has a damaged format chunk." << QStringList();
+    QTest::newRow("PCM at 1 Hz") << WaveFile(PcmFormat(1), QByteArray(8000, '\0')) << "Error buffer size 2"
+                                 << QStringList();
+    QTest::newRow("stereo a-law") << WaveFile(stereoALaw, tone) << acm << QStringList();
+    QTest::newRow("format tag 0x55") << WaveFile(mp3, tone) << acm << QStringList();
+    QTest::newRow("data chunk before the fmt chunk")
+        << Riff(Chunk("data", tone) + Chunk("fmt ", WriteFormat(G711Format(WaveTag::ALaw)))) << "%1 has no data chunk."
+        << QStringList();
+    QTest::newRow("not a wave file") << QByteArray("hello, this is text") << "Error 265" << QStringList();
+    QTest::newRow("a-law message") << MessageFile(WaveTag::ALaw, tone) << QString()
+                                   << QStringList{"Law:      a-law", "Format:   8000 Hz, 1 channel(s), 8 bits",
+                                                  "Plays as: PCM 8000 Hz, 1 channel(s), 16 bits", "Length:   0.50 s"};
+    QTest::newRow("data cut short") << Riff(Chunk("fmt ", WriteFormat(G711Format(WaveTag::MuLaw))) +
+                                            QByteArray("data") + U32(8000) + tone)
+                                    << QString()
+                                    << QStringList{"Law:      mu-law", "Format:   8000 Hz, 1 channel(s), 8 bits",
+                                                   "Plays as: PCM 8000 Hz, 1 channel(s), 16 bits",
+                                                   "Length:   0.50 s (the file declares 1.00 s)"};
+    QTest::newRow("PCM stereo 22050 Hz") << WaveFile(PcmFormat(22050, 2, 16), QByteArray(22050, '\0')) << QString()
+                                         << QStringList{"Law:      PCM", "Format:   22050 Hz, 2 channel(s), 16 bits",
+                                                        "Plays as: PCM 22050 Hz, 2 channel(s), 16 bits",
+                                                        "Length:   0.25 s"};
+}
+
+void TestCliMessage::infoAgreesWithPlay()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, info);
+    // The file is the current folder's message: both commands find it there.
+    const QString current = m_dir.filePath(QStringLiteral("work/current/"));
+    QVERIFY(WriteTestFile(current + QStringLiteral("MESS340.6"), file));
+    QByteArray infoOut, infoErr, playOut, playErr;
+    const int infoExit = Run({QStringLiteral("message"), QStringLiteral("info")}, infoOut, infoErr);
+    const int playExit = Run({QStringLiteral("message"), QStringLiteral("play")}, playOut, playErr);
+    QFile::remove(current + QStringLiteral("MESS340.6"));
+    QCOMPARE(infoExit, playExit);
+    QCOMPARE(infoErr, playErr);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(infoExit, 1);
+        QCOMPARE(QString::fromLocal8Bit(infoErr).trimmed(), refusal.arg(current + QStringLiteral("MESS340.6")));
+        QVERIFY(infoOut.isEmpty());
+        return;
+    }
+    QCOMPARE(infoExit, 0);
+    QVERIFY(infoErr.isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(infoOut).trimmed().split(QLatin1Char('\n')),
+             QStringList{QStringLiteral("File:     MESS340.6")} + info);
 }
 
 QTEST_GUILESS_MAIN(TestCliMessage)

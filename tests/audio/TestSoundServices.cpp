@@ -1,7 +1,8 @@
-// The sound-services layer: G.711 against sox, RIFF chunks, conversion streams and
+// The sound-services layer: G.711 against the reference coder and sox, RIFF chunks, conversion streams and
 // the virtual devices.
 #include "AcmStream.h"
 #include "G711.h"
+#include "ReferenceG711.h"
 #include "Riff.h"
 #include "VirtualSound.h"
 
@@ -10,8 +11,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,14 +57,19 @@ class TestSoundServices : public QObject
     Q_OBJECT
 
 private slots:
-    void g711MatchesSox_data();
-    void g711MatchesSox();
+    void g711EncoderKnownCodes_data();
+    void g711EncoderKnownCodes();
+    void g711EncoderMatchesReference_data();
+    void g711EncoderMatchesReference();
+    void g711DecoderMatchesSox_data();
+    void g711DecoderMatchesSox();
     void riffWritesMessageLayout();
     void riffReadsDamagedFiles_data();
     void riffReadsDamagedFiles();
     void acmG711Streams();
     void acmCopyAndRefusals();
     void acmResampleTo44100();
+    void acmResampleExactOutput();
     void virtualOutputPlaysInOrder();
     void virtualOutputResetPauseAndGaps();
     void virtualDevicesAndFaults();
@@ -69,7 +77,71 @@ private slots:
     void virtualInputFromWav();
 };
 
-void TestSoundServices::g711MatchesSox_data()
+void TestSoundServices::g711EncoderKnownCodes_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<int>("code");
+    // Inputs next to a decision threshold: rounding to 13 bits first (as sox does) would
+    // give 0xD4 (+24) for +12, where the reference truncates to 0xD5 (+8).
+    QTest::newRow("a-law +12") << int(WaveTag::ALaw) << 12 << 0xD5;
+    QTest::newRow("a-law +15") << int(WaveTag::ALaw) << 15 << 0xD5;
+    QTest::newRow("a-law +16") << int(WaveTag::ALaw) << 16 << 0xD4;
+    QTest::newRow("a-law 0") << int(WaveTag::ALaw) << 0 << 0xD5;
+    QTest::newRow("a-law -1 mirrors 0") << int(WaveTag::ALaw) << -1 << 0x55;
+    QTest::newRow("a-law -17 mirrors +16") << int(WaveTag::ALaw) << -17 << 0x54;
+    QTest::newRow("a-law full scale") << int(WaveTag::ALaw) << 32767 << 0xAA;
+    QTest::newRow("a-law negative full scale") << int(WaveTag::ALaw) << -32768 << 0x2A;
+    QTest::newRow("mu-law +3") << int(WaveTag::MuLaw) << 3 << 0xFF;
+    QTest::newRow("mu-law +4") << int(WaveTag::MuLaw) << 4 << 0xFE;
+    QTest::newRow("mu-law -4 mirrors +3") << int(WaveTag::MuLaw) << -4 << 0x7F;
+    QTest::newRow("mu-law -5 mirrors +4") << int(WaveTag::MuLaw) << -5 << 0x7E;
+    QTest::newRow("mu-law full scale") << int(WaveTag::MuLaw) << 32767 << 0x80;
+    QTest::newRow("mu-law negative full scale") << int(WaveTag::MuLaw) << -32768 << 0x00;
+}
+
+void TestSoundServices::g711EncoderKnownCodes()
+{
+    QFETCH(int, tag);
+    QFETCH(int, sample);
+    QFETCH(int, code);
+    const auto s = static_cast<std::int16_t>(sample);
+    QCOMPARE(int(tag == WaveTag::ALaw ? G711::LinearToALaw(s) : G711::LinearToMuLaw(s)), code);
+}
+
+void TestSoundServices::g711EncoderMatchesReference_data()
+{
+    QTest::addColumn<QString>("law");
+    QTest::addColumn<int>("tag");
+    QTest::newRow("a-law") << QStringLiteral("a") << int(WaveTag::ALaw);
+    QTest::newRow("mu-law") << QStringLiteral("u") << int(WaveTag::MuLaw);
+}
+
+void TestSoundServices::g711EncoderMatchesReference()
+{
+    QFETCH(QString, law);
+    QFETCH(int, tag);
+    const bool alaw = tag == WaveTag::ALaw;
+    // Every 16-bit input, encoded by the reference coder outside our code.
+    QByteArray all16(65536 * 2, '\0');
+    for (int i = 0; i < 65536; ++i)
+        qToLittleEndian(static_cast<std::int16_t>(i - 32768), all16.data() + 2 * i);
+    QString error;
+    const QByteArray reference = Reference::G711Encode(all16, law, &error);
+    if (reference.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no reference G.711 coder (Debian's python3 with audioop): ") + error));
+    QCOMPARE(reference.size(), 65536);
+    int mismatches = 0;
+    for (int i = 0; i < 65536; ++i) {
+        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
+        const std::uint8_t ours = alaw ? G711::LinearToALaw(v) : G711::LinearToMuLaw(v);
+        if (ours != static_cast<std::uint8_t>(reference[i]) && mismatches++ < 5)
+            qWarning("input %d: ours 0x%02X, reference 0x%02X", v, ours, static_cast<std::uint8_t>(reference[i]));
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+void TestSoundServices::g711DecoderMatchesSox_data()
 {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<int>("tag");
@@ -77,56 +149,30 @@ void TestSoundServices::g711MatchesSox_data()
     QTest::newRow("mu-law") << QStringLiteral("u-law") << int(WaveTag::MuLaw);
 }
 
-void TestSoundServices::g711MatchesSox()
+void TestSoundServices::g711DecoderMatchesSox()
 {
     QFETCH(QString, encoding);
     QFETCH(int, tag);
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-        QSKIP("sox is not installed (Debian package sox): no independent G.711 coder to compare with");
+        QSKIP("sox is not installed (Debian package sox): no independent G.711 decoder to compare with");
     const bool alaw = tag == WaveTag::ALaw;
-
-    // Every 16-bit input, encoded by sox without dither.
-    QByteArray all16(65536 * 2, '\0');
-    for (int i = 0; i < 65536; ++i) {
-        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
-        all16[2 * i] = static_cast<char>(v & 0xFF);
-        all16[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
-    }
-    const QStringList pcmIn{QStringLiteral("-D"), QStringLiteral("-V1"), QStringLiteral("-t"), QStringLiteral("raw"),
-                            QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-e"), QStringLiteral("signed"),
-                            QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"),
-                            QStringLiteral("-")};
-    const QByteArray soxCodes =
-        RunSox(pcmIn + QStringList{QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), encoding,
-                                   QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-")},
-               all16);
-    QCOMPARE(soxCodes.size(), 65536);
-    int mismatches = 0;
-    for (int i = 0; i < 65536; ++i) {
-        const std::int16_t v = static_cast<std::int16_t>(i - 32768);
-        const std::uint8_t ours = alaw ? G711::LinearToALaw(v) : G711::LinearToMuLaw(v);
-        if (ours != static_cast<std::uint8_t>(soxCodes[i]) && mismatches++ < 5)
-            qWarning("input %d: ours 0x%02X, sox 0x%02X", v, ours, static_cast<std::uint8_t>(soxCodes[i]));
-    }
-    QCOMPARE(mismatches, 0);
-
     // Every code, decoded by sox.
     QByteArray codes(256, '\0');
     for (int c = 0; c < 256; ++c)
         codes[c] = static_cast<char>(c);
-    const QByteArray soxPcm = RunSox(
-        {QStringLiteral("-D"), QStringLiteral("-V1"), QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-         QStringLiteral("8000"), QStringLiteral("-e"), encoding, QStringLiteral("-b"), QStringLiteral("8"),
-         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("-t"), QStringLiteral("raw"),
-         QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"),
-         QStringLiteral("-")},
-        codes);
+    const QByteArray soxPcm =
+        RunSox({QStringLiteral("-D"),     QStringLiteral("-V1"),  QStringLiteral("-t"),  QStringLiteral("raw"),
+                QStringLiteral("-r"),     QStringLiteral("8000"), QStringLiteral("-e"),  encoding,
+                QStringLiteral("-b"),     QStringLiteral("8"),    QStringLiteral("-c"),  QStringLiteral("1"),
+                QStringLiteral("-"),      QStringLiteral("-t"),   QStringLiteral("raw"), QStringLiteral("-e"),
+                QStringLiteral("signed"), QStringLiteral("-b"),   QStringLiteral("16"),  QStringLiteral("-")},
+               codes);
     QCOMPARE(soxPcm.size(), 512);
     for (int c = 0; c < 256; ++c) {
         const std::int16_t theirs = static_cast<std::int16_t>(static_cast<std::uint8_t>(soxPcm[2 * c]) |
                                                               (static_cast<std::uint8_t>(soxPcm[2 * c + 1]) << 8));
-        const std::int16_t ours = alaw ? G711::ALawToLinear(static_cast<std::uint8_t>(c))
-                                       : G711::MuLawToLinear(static_cast<std::uint8_t>(c));
+        const std::int16_t ours =
+            alaw ? G711::ALawToLinear(static_cast<std::uint8_t>(c)) : G711::MuLawToLinear(static_cast<std::uint8_t>(c));
         QVERIFY2(ours == theirs, qPrintable(QStringLiteral("code %1: ours %2, sox %3").arg(c).arg(ours).arg(theirs)));
     }
 }
@@ -205,10 +251,9 @@ void TestSoundServices::riffReadsDamagedFiles_data()
     QTest::newRow("data after a huge chunk")
         << (head + "junk" + QByteArray::fromHex("f0ffffff") + "data" + QByteArray::fromHex("00000000")) << true
         << false;
-    QTest::newRow("data after an odd chunk")
-        << (head + "junk" + QByteArray::fromHex("01000000") + "x" + QByteArray(1, '\0') + "data" +
-            QByteArray::fromHex("02000000") + "ab")
-        << true << true;
+    QTest::newRow("data after an odd chunk") << (head + "junk" + QByteArray::fromHex("01000000") + "x" +
+                                                 QByteArray(1, '\0') + "data" + QByteArray::fromHex("02000000") + "ab")
+                                             << true << true;
 }
 
 void TestSoundServices::riffReadsDamagedFiles()
@@ -262,8 +307,8 @@ void TestSoundServices::acmG711Streams()
         QCOMPARE(h.cbSrcLengthUsed, 1600u);
         QCOMPARE(h.cbDstLengthUsed, 800u);
         for (int i = 0; i < 800; ++i)
-            QCOMPARE(codes[size_t(i)], tag == WaveTag::ALaw ? G711::LinearToALaw(pcm[size_t(i)])
-                                                             : G711::LinearToMuLaw(pcm[size_t(i)]));
+            QCOMPARE(codes[size_t(i)],
+                     tag == WaveTag::ALaw ? G711::LinearToALaw(pcm[size_t(i)]) : G711::LinearToMuLaw(pcm[size_t(i)]));
         std::vector<std::int16_t> back(800);
         tAcmStreamHeader d;
         d.pbSrc = codes.data();
@@ -353,6 +398,45 @@ void TestSoundServices::acmResampleTo44100()
     for (size_t i = 4410; i < all.size() - 4410; ++i)
         maxStep = std::max(maxStep, std::abs(all[i] - all[i - 1]));
     QVERIFY2(maxStep < 16000 * 2 * M_PI * 1000 / 44100 * 1.2, qPrintable(QString::number(maxStep)));
+}
+
+void TestSoundServices::acmResampleExactOutput()
+{
+    // Two seconds with a click in each: the output comes in whole one-second buffers, the
+    // first once the second second is in, the rest with the end flag; nothing is lost and
+    // each click stays at its time (n × 44100 / 8000).
+    std::unique_ptr<TAcmStream> s;
+    QCOMPARE(TAcmStream::Open(s, PcmFormat(8000), PcmFormat(44100), 0), MMSYSERR::NoError);
+    s->SetExactOutput(true);
+    std::vector<std::int16_t> pcm(16000, 0);
+    pcm[100] = 30000;
+    pcm[15990] = 30000;
+    std::vector<std::int16_t> res(44100);
+    std::vector<std::int16_t> all;
+    tAcmStreamHeader h;
+    h.pbSrc = reinterpret_cast<std::uint8_t*>(pcm.data());
+    h.cbSrcLength = 16000;
+    h.pbDst = reinterpret_cast<std::uint8_t*>(res.data());
+    h.cbDstLength = 88200;
+    QCOMPARE(s->PrepareHeader(h), MMSYSERR::NoError);
+    QCOMPARE(s->Convert(h, AcmConvert::Start), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 0u); // not a whole second yet
+    h.pbSrc += 16000;
+    QCOMPARE(s->Convert(h, AcmConvert::BlockAlign), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 88200u);
+    all.insert(all.end(), res.begin(), res.end());
+    h.cbSrcLength = 0;
+    QCOMPARE(s->Convert(h, AcmConvert::End), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 88200u);
+    all.insert(all.end(), res.begin(), res.end());
+    QCOMPARE(s->Convert(h, AcmConvert::End), MMSYSERR::NoError);
+    QCOMPARE(h.cbDstLengthUsed, 0u);
+    QCOMPARE(all.size(), size_t(88200));
+    for (int click : {100, 15990}) {
+        const long at = std::lround(click * 44100.0 / 8000.0);
+        const auto from = all.begin() + std::max(0L, at - 100), to = all.begin() + std::min(88200L, at + 100);
+        QCOMPARE(std::max_element(from, to) - all.begin(), static_cast<std::ptrdiff_t>(at));
+    }
 }
 
 void TestSoundServices::virtualOutputPlaysInOrder()
@@ -499,7 +583,9 @@ void TestSoundServices::virtualInputCaptures()
     QList<QPair<WaveInMsg, tWaveHdr*>> notices;
     std::unique_ptr<IWaveIn> in;
     QCOMPARE(sound.WaveInOpen(in, -1, PcmFormat(8000),
-                              [&](WaveInMsg m, tWaveHdr* h) { notices.append({m, h}); }),
+                              [&](WaveInMsg m, tWaveHdr* h) {
+                                  notices.append({m, h});
+                              }),
              MMSYSERR::NoError);
     QVERIFY(notices.isEmpty()); // delivered through the event loop, not from inside the call
     QByteArray b1(200, '\0'), b2(200, '\0'), b3(200, '\0');
@@ -566,8 +652,7 @@ void TestSoundServices::virtualInputFromWav()
     VirtualSoundSystem sound(cfg);
     int filled = 0;
     std::unique_ptr<IWaveIn> in;
-    QCOMPARE(sound.WaveInOpen(in, 0, PcmFormat(8000),
-                              [&](WaveInMsg m, tWaveHdr*) { filled += m == WaveInMsg::Data; }),
+    QCOMPARE(sound.WaveInOpen(in, 0, PcmFormat(8000), [&](WaveInMsg m, tWaveHdr*) { filled += m == WaveInMsg::Data; }),
              MMSYSERR::NoError);
     QByteArray buf(16000 * 2, '\0'); // two seconds: the second holds the silence after the file
     tWaveHdr h{buf.data(), std::uint32_t(buf.size())};

@@ -1,6 +1,8 @@
 #pragma once
 // Test material made at test time: real speech from espeak-ng turned into 8000 Hz
-// 16-bit mono by sox, and sox's own G.711 encoding of given samples.
+// 16-bit mono by sox, and the reference G.711 encoding of given samples.
+
+#include "../ReferenceG711.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -96,16 +98,11 @@ inline QByteArray Bytes(const std::int16_t* s, std::size_t n)
     return QByteArray(reinterpret_cast<const char*>(s), static_cast<qsizetype>(n * 2));
 }
 
-// sox's own encoding ("a-law" or "u-law") of 8000 Hz 16-bit mono samples.
-inline QByteArray SoxEncode(const QByteArray& pcm16, const QString& encoding)
+// The ITU-T reference encoding ("a-law" or "u-law") of 8000 Hz 16-bit mono samples,
+// computed outside our code (ReferenceG711.h).
+inline QByteArray ReferenceEncode(const QByteArray& pcm16, const QString& encoding)
 {
-    const QStringList common{QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1")};
-    QStringList args{QStringLiteral("-D"), QStringLiteral("-t"), QStringLiteral("raw")};
-    args << common << QStringLiteral("-e") << QStringLiteral("signed-integer") << QStringLiteral("-b")
-         << QStringLiteral("16") << QStringLiteral("-L") << QStringLiteral("-") << QStringLiteral("-t")
-         << QStringLiteral("raw") << common << QStringLiteral("-e") << encoding << QStringLiteral("-b")
-         << QStringLiteral("8") << QStringLiteral("-");
-    return Run(QStringLiteral("sox"), args, pcm16).out;
+    return Reference::G711Encode(pcm16, encoding == QLatin1String("a-law") ? QStringLiteral("a") : QStringLiteral("u"));
 }
 
 inline std::uint32_t U32(const QByteArray& b, int at)

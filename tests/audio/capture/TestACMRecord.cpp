@@ -1,5 +1,5 @@
 // TACMRecord on the virtual input device: speech captured into the message file, bit
-// for bit as sox encodes it; the length rule; gain, clipping and peak; the first-buffer
+// for bit as the ITU-T reference encodes it; the length rule; gain, clipping and peak; the first-buffer
 // drop and the zero tail of a short buffer.
 #include "ACMRecord.h"
 #include "VirtualSound.h"
@@ -19,8 +19,8 @@ class TestACMRecord : public QObject
 
 private slots:
     void initTestCase();
-    void recordsSpeechAsSoxEncodes_data();
-    void recordsSpeechAsSoxEncodes();
+    void recordsSpeechAsReferenceEncodes_data();
+    void recordsSpeechAsReferenceEncodes();
     void gainClippingAndPeak_data();
     void gainClippingAndPeak();
     void shortBuffers();
@@ -89,7 +89,7 @@ bool TestACMRecord::Capture(Rig& rig, int blocks)
     return true;
 }
 
-void TestACMRecord::recordsSpeechAsSoxEncodes_data()
+void TestACMRecord::recordsSpeechAsReferenceEncodes_data()
 {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("encoding");
@@ -99,7 +99,7 @@ void TestACMRecord::recordsSpeechAsSoxEncodes_data()
     QTest::newRow("mu-law, 118 blocks: 30 s") << int(WaveTag::MuLaw) << QStringLiteral("u-law") << 118 << 30;
 }
 
-void TestACMRecord::recordsSpeechAsSoxEncodes()
+void TestACMRecord::recordsSpeechAsReferenceEncodes()
 {
     QFETCH(int, tag);
     QFETCH(QString, encoding);
@@ -124,8 +124,8 @@ void TestACMRecord::recordsSpeechAsSoxEncodes()
     const std::uint32_t n = static_cast<std::uint32_t>(blocks) * 2048;
     QCOMPARE(file.size(), static_cast<qsizetype>(58 + n));
     QCOMPARE(file.left(58), MessageHead(static_cast<std::uint16_t>(tag), n));
-    const QByteArray sox = SoxEncode(Bytes(m_speech.data(), n), encoding);
-    QVERIFY2(file.mid(58) == sox, "the captured audio differs from sox's encoding of the speech");
+    const QByteArray reference = ReferenceEncode(Bytes(m_speech.data(), n), encoding);
+    QVERIFY2(file.mid(58) == reference, "the captured audio differs from the reference encoding of the speech");
     QVERIFY(rig.messages.entries.isEmpty());
 }
 
@@ -196,7 +196,7 @@ void TestACMRecord::shortBuffers()
     std::copy(m_speech.begin(), m_speech.begin() + 2 * 2048 + 800, expected.begin());
     const QByteArray file = ReadTestFile(path);
     QCOMPARE(file.left(58), MessageHead(WaveTag::ALaw, 3 * 2048));
-    QVERIFY(file.mid(58) == SoxEncode(Bytes(expected.data(), expected.size()), QStringLiteral("a-law")));
+    QVERIFY(file.mid(58) == ReferenceEncode(Bytes(expected.data(), expected.size()), QStringLiteral("a-law")));
     QCOMPARE(file.right(1248), QByteArray(1248, '\xD5')); // a-law silence
 }
 

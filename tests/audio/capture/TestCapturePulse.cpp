@@ -1,6 +1,6 @@
 // Capture on a real PulseAudio server (the private one of scripts/pulse.sh): known
 // speech is fed into its pipe source and must come back in the message file exactly
-// as sox encodes it. Skips with a message when no such server is running.
+// as the reference coder encodes it. Skips with a message when no such server is running.
 #include "ACMRecord.h"
 #include "QtSound.h"
 
@@ -147,7 +147,7 @@ void TestCapturePulse::capturesFedSpeechBitExact()
     QCOMPARE(n % 2048, 0u);
     QCOMPARE(file.left(58), MessageHead(WaveTag::ALaw, n));
     QCOMPARE(rec.Duration(), static_cast<std::int32_t>(n * 2 / 16000.5));
-    const QByteArray expected = SoxEncode(Bytes(speech.data(), speech.size()), QStringLiteral("a-law"));
+    const QByteArray expected = ReferenceEncode(Bytes(speech.data(), speech.size()), QStringLiteral("a-law"));
     QVERIFY2(
         file.mid(58).contains(expected),
         qPrintable(

@@ -1,4 +1,4 @@
-// TConverter: block sizes, the message-file layout byte for byte, G.711 against sox,
+// TConverter: block sizes, the message-file layout byte for byte, G.711 against the reference coder,
 // the length rule, the note and output events, CutWaveFile and the set-up failures.
 #include "Converter.h"
 
@@ -141,9 +141,9 @@ void TestConverter::messageLayoutMatchesSox()
     const std::uint32_t n = static_cast<std::uint32_t>(blocks * 2048);
     QCOMPARE(file.size(), static_cast<qsizetype>(58 + n));
     QCOMPARE(file.left(58), MessageHead(static_cast<std::uint16_t>(tag), n));
-    const QByteArray sox = SoxEncode(Bytes(pcm.data(), pcm.size()), encoding);
-    QCOMPARE(sox.size(), static_cast<qsizetype>(n));
-    QVERIFY2(file.mid(58) == sox, "the audio bytes differ from sox's encoding");
+    const QByteArray reference = ReferenceEncode(Bytes(pcm.data(), pcm.size()), encoding);
+    QCOMPARE(reference.size(), static_cast<qsizetype>(n));
+    QVERIFY2(file.mid(58) == reference, "the audio bytes differ from the reference encoding");
 }
 
 void TestConverter::lengthRule_data()

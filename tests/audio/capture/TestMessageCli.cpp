@@ -7,6 +7,7 @@
 #include "TestFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +57,45 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b, i
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
+// A PCM wave file whose header declares `declared` frames while `present` follow it
+// (a tone; 8-bit samples are unsigned).
+QByteArray PcmWave(int rate, int bits, std::uint32_t declared, std::uint32_t present)
+{
+    const std::uint32_t align = static_cast<std::uint32_t>(bits / 8);
+    QByteArray data;
+    for (std::uint32_t i = 0; i < present; ++i) {
+        const double v = std::sin(static_cast<double>(i) * 0.2);
+        if (bits == 8) {
+            data.append(static_cast<char>(128 + static_cast<int>(v * 100)));
+        } else {
+            const auto s = static_cast<std::int16_t>(v * 12000);
+            data.append(Bytes(&s, 1));
+        }
+    }
+    QByteArray w;
+    auto u32 = [&w](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&w](std::uint32_t v) {
+        w.append(static_cast<char>(v & 0xFF));
+        w.append(static_cast<char>((v >> 8) & 0xFF));
+    };
+    w.append("RIFF");
+    u32(36 + declared * align);
+    w.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate) * align);
+    u16(align);
+    u16(static_cast<std::uint32_t>(bits));
+    w.append("data");
+    u32(declared * align);
+    return w + data;
+}
+
 } // namespace
 
 class TestMessageCli : public QObject
@@ -74,6 +114,8 @@ private slots:
     void failuresChangeNothing_data();
     void failuresChangeNothing();
     void writeFailureChangesNothing();
+    void damagedOrUnreasonableSources_data();
+    void damagedOrUnreasonableSources();
     void infoAndDelete();
     void placeMessageFile();
 
@@ -131,10 +173,10 @@ void TestMessageCli::importPlacesByLength()
     QCOMPARE(ReadTestFile(wf.path() + QStringLiteral("announce.wav")), message);
     const int blocks = (samples + 2047) / 2048;
     QCOMPARE(message.left(58), MessageHead(WaveTag::ALaw, static_cast<std::uint32_t>(blocks * 2048)));
-    // No resampling at 8000 Hz: exactly sox's encoding, the last block completed with silence.
+    // No resampling at 8000 Hz: exactly the reference encoding, the last block completed with silence.
     std::vector<std::int16_t> padded(pcm);
     padded.resize(static_cast<std::size_t>(blocks) * 2048, 0);
-    QVERIFY(message.mid(58) == SoxEncode(Bytes(padded.data(), padded.size()), QStringLiteral("a-law")));
+    QVERIFY(message.mid(58) == ReferenceEncode(Bytes(padded.data(), padded.size()), QStringLiteral("a-law")));
 }
 
 void TestMessageCli::importReadsCommonFormats_data()
@@ -220,8 +262,8 @@ void TestMessageCli::lawFromReportOrOption()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QByteArray message = ReadTestFile(wf.current() + QStringLiteral("MESS340.6"));
     QCOMPARE(message.left(58), MessageHead(static_cast<std::uint16_t>(tag), 4096));
-    QVERIFY(message.mid(58) ==
-            SoxEncode(Bytes(pcm.data(), pcm.size()), tag == 7 ? QStringLiteral("u-law") : QStringLiteral("a-law")));
+    QVERIFY(message.mid(58) == ReferenceEncode(Bytes(pcm.data(), pcm.size()),
+                                               tag == 7 ? QStringLiteral("u-law") : QStringLiteral("a-law")));
 }
 
 void TestMessageCli::failuresChangeNothing_data()
@@ -295,6 +337,91 @@ void TestMessageCli::writeFailureChangesNothing()
     }
 }
 
+void TestMessageCli::damagedOrUnreasonableSources_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("content"); // empty: sox makes 7.8 s, then cut to half
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("stderrHas"); // with "%1": the source's path
+    QTest::addColumn<int>("seconds");       // -1: refused, nothing changed; -2: imported, any length
+    const QByteArray half = PcmWave(8000, 16, 62400, 31200);
+    const QString cut = QStringLiteral("%1 is damaged: it holds 3.9 of 7.8 seconds. Nothing was changed.\n"
+                                       "Use --accept-truncated to import the 3.9 seconds it holds.");
+    QTest::newRow("WAV cut to half") << "wav" << half << QStringList() << cut << -1;
+    QTest::newRow("WAV cut to half, accepted")
+        << "wav" << half << QStringList{"--accept-truncated"}
+        << "%1 is damaged: it holds 3.9 of 7.8 seconds; imported what it holds." << 4; // 16 blocks of 256 ms
+    QTest::newRow("AIFF cut to half") << "aiff" << QByteArray() << QStringList() << cut << -1;
+    QTest::newRow("FLAC cut off") << "flac" << QByteArray() << QStringList() << "is damaged: it holds" << -1;
+    QTest::newRow("FLAC cut off, accepted")
+        << "flac" << QByteArray() << QStringList{"--accept-truncated"} << "imported what it holds." << -2;
+    QTest::newRow("--force does not accept a cut") << "wav" << half << QStringList{"--force"} << cut << -1;
+    const QString force = QStringLiteral("Use --force to import it all the same.");
+    QTest::newRow("1 Hz") << "wav" << PcmWave(1, 16, 4000, 4000) << QStringList()
+                          << "%1 has a sample rate of 1 Hz; a message is made from sources of 1000 Hz or more. "
+                             "Nothing was changed.\n" +
+                                 force
+                          << -1;
+    QTest::newRow("999 Hz") << "wav" << PcmWave(999, 8, 999, 999) << QStringList() << "sample rate of 999 Hz" << -1;
+    QTest::newRow("1000 Hz") << "wav" << PcmWave(1000, 8, 3000, 3000) << QStringList() << QString() << 3;
+    QTest::newRow("1 Hz, forced") << "wav" << PcmWave(1, 16, 20, 20) << QStringList{"--force"} << QString() << 20;
+    QTest::newRow("over 10 minutes") << "wav" << PcmWave(1000, 8, 600500, 600500) << QStringList()
+                                     << "%1 would make a message of 600.5 seconds, longer than 10 minutes. "
+                                        "Nothing was changed.\n" +
+                                            force
+                                     << -1;
+    QTest::newRow("10 minutes") << "wav" << PcmWave(1000, 8, 600000, 600000) << QStringList() << QString() << 600;
+    QTest::newRow("over 10 minutes, forced")
+        << "wav" << PcmWave(1000, 8, 601000, 601000) << QStringList{"--force"} << QString() << 601;
+}
+
+void TestMessageCli::damagedOrUnreasonableSources()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, options);
+    QFETCH(QString, stderrHas);
+    QFETCH(int, seconds);
+    const QString source = m_dir.filePath(QStringLiteral("source.") + suffix);
+    if (content.isEmpty()) {
+        // A file as a common tool writes it, cut off half-way as a failed copy leaves it.
+        QFile::remove(source);
+        const RunResult made =
+            Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                        QStringLiteral("-b"), QStringLiteral("16"), source, QStringLiteral("synth"),
+                                        QStringLiteral("7.8"), QStringLiteral("sine"), QStringLiteral("440")});
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        content = ReadTestFile(source);
+        content.truncate(content.size() / 2 + 32);
+    }
+    QVERIFY(WriteTestFile(source, content));
+    TempWorkFolder wf;
+    QVERIFY(WriteTestFile(wf.path() + QStringLiteral("announce.wav"), "the last recording"));
+    QVERIFY(WriteTestFile(wf.current() + QStringLiteral("MESS340.WAV"), "the long message"));
+    const RunResult r = RunCli(wf, QStringList{QStringLiteral("message"), QStringLiteral("import"), source} + options);
+    const QString err = QString::fromLocal8Bit(r.err);
+    QVERIFY2(err.contains(stderrHas.contains(QLatin1String("%1")) ? stderrHas.arg(source) : stderrHas), r.err);
+    if (seconds == -1) {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(FilesIn(wf.path()), (QStringList{"announce.wav"}));
+        QCOMPARE(ReadTestFile(wf.path() + QStringLiteral("announce.wav")), QByteArray("the last recording"));
+        QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.WAV"});
+        QCOMPARE(ReadTestFile(wf.current() + QStringLiteral("MESS340.WAV")), QByteArray("the long message"));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    if (stderrHas.isEmpty())
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    if (seconds == -2) {
+        QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
+        return;
+    }
+    const QString name = seconds >= 30 ? QStringLiteral("MESS340.WAV") : QStringLiteral("MESS340.6");
+    QVERIFY2(QString::fromLocal8Bit(r.out).startsWith(QStringLiteral("%1: a-law, %2 s").arg(name).arg(seconds)),
+             r.out.constData());
+}
+
 void TestMessageCli::infoAndDelete()
 {
     TempWorkFolder wf;
@@ -314,7 +441,8 @@ void TestMessageCli::infoAndDelete()
     r = RunCli(wf, info);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QString::fromLocal8Bit(r.out),
-             QStringLiteral("File:     MESS340.6\nLaw:      mu-law\nLength:   1.28 s\n"));
+             QStringLiteral("File:     MESS340.6\nLaw:      mu-law\nFormat:   8000 Hz, 1 channel(s), 8 bits\n"
+                            "Plays as: PCM 8000 Hz, 1 channel(s), 16 bits\nLength:   1.28 s\n"));
 
     r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--no"), QStringLiteral("message"),
                     QStringLiteral("delete")});
