@@ -39,21 +39,26 @@ bool KeyValue(const QByteArray& line, QByteArray& key, QByteArray& value)
     return true;
 }
 
-bool SameName(const QByteArray& a, const QByteArray& b)
+// Section and key names are matched without regard to the case of ASCII and Latin-1 letters.
+QByteArray Folded(const QByteArray& name)
 {
-    return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), a.size()) == 0;
+    QByteArray f = name;
+    for (char& c : f) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+            c = static_cast<char>(u + 0x20);
+    }
+    return f;
 }
 
 } // namespace
 
 int StrToIntDef(const QByteArray& text, int def)
 {
-    QByteArray t = text.trimmed();
-    if (t.isEmpty())
-        return def;
+    const QByteArray t = text.trimmed();
     bool negative = false;
     qsizetype i = 0;
-    if (t[0] == '-' || t[0] == '+') {
+    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+')) {
         negative = t[0] == '-';
         ++i;
     }
@@ -67,8 +72,8 @@ int StrToIntDef(const QByteArray& text, int def)
     }
     if (i >= t.size())
         return def;
-    unsigned long long value = 0;
-    const unsigned long long limit = base == 16 ? 0xFFFFFFFFull : 0x80000000ull;
+    // Accumulated in 64 bits and stopped beyond 32 bits, so no step can overflow.
+    std::int64_t value = 0;
     for (; i < t.size(); ++i) {
         const char c = t[i];
         int digit;
@@ -80,19 +85,17 @@ int StrToIntDef(const QByteArray& text, int def)
             digit = c - 'A' + 10;
         else
             return def;
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-        if (value > limit)
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFll)
             return def;
     }
-    if (base == 10) {
-        if (!negative && value > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
-            return def;
-        return negative ? static_cast<int>(-static_cast<long long>(value)) : static_cast<int>(value);
-    }
-    // Hexadecimal covers the full 32 bits; $FFFFFFFF reads as -1.
-    const auto bits = static_cast<std::uint32_t>(value);
-    const int v = static_cast<int>(bits);
-    return negative ? -v : v;
+    if (base == 16)
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); // the 32-bit pattern
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return def;
+    return static_cast<int>(value);
 }
 
 IniFile::IniFile(QString path, bool autoFlush) : m_path(std::move(path)), m_autoFlush(autoFlush)
@@ -110,6 +113,7 @@ void IniFile::Load()
 void IniFile::SetContent(const QByteArray& data)
 {
     m_lines.clear();
+    m_indexed = false;
     m_eol = data.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     m_endsWithEol = data.isEmpty() || data.endsWith('\n') || data.endsWith('\r');
     // Lines are kept as they stand, so that a write changes only the line it touches.
@@ -126,35 +130,47 @@ void IniFile::SetContent(const QByteArray& data)
     }
 }
 
-int IniFile::FindSection(const QByteArray& section) const
+void IniFile::BuildIndex() const
 {
-    QByteArray name;
+    if (m_indexed)
+        return;
+    m_sections.clear();
+    m_sectionIndex.clear();
+    // One pass over the lines; the first occurrence of a section or of a key in it wins.
+    QByteArray name, key, value;
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (SectionName(m_lines[i], name) && SameName(name, section.trimmed()))
-            return i;
+        if (SectionName(m_lines[i], name)) {
+            const QByteArray folded = Folded(name);
+            if (!m_sectionIndex.contains(folded))
+                m_sectionIndex.insert(folded, static_cast<int>(m_sections.size()));
+            m_sections.append(Section{name, i, {}, {}});
+        } else if (!m_sections.isEmpty() && KeyValue(m_lines[i], key, value)) {
+            Section& current = m_sections.last();
+            current.keyLines.append(i);
+            const QByteArray folded = Folded(key);
+            if (!current.keys.contains(folded))
+                current.keys.insert(folded, i);
+        }
     }
-    return -1;
+    m_indexed = true;
 }
 
-int IniFile::FindKey(int sectionLine, const QByteArray& key) const
+const IniFile::Section* IniFile::FindSection(const QByteArray& section) const
 {
-    QByteArray k, v, name;
-    const QByteArray wanted = key.trimmed();
-    for (int i = sectionLine + 1; i < m_lines.size(); ++i) {
-        if (SectionName(m_lines[i], name))
-            break;
-        if (KeyValue(m_lines[i], k, v) && SameName(k, wanted))
-            return i;
-    }
-    return -1;
+    BuildIndex();
+    const auto it = m_sectionIndex.constFind(Folded(section.trimmed()));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
+}
+
+int IniFile::FindKey(const Section& s, const QByteArray& key) const
+{
+    return s.keys.value(Folded(key.trimmed()), -1);
 }
 
 QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key, const QByteArray& def) const
 {
-    const int s = FindSection(section);
-    if (s < 0)
-        return def.left(MaxValueLength);
-    const int k = FindKey(s, key);
+    const Section* s = FindSection(section);
+    const int k = s ? FindKey(*s, key) : -1;
     if (k < 0)
         return def.left(MaxValueLength);
     QByteArray name, value;
@@ -177,61 +193,59 @@ bool IniFile::ReadBool(const QByteArray& section, const QByteArray& key, bool de
 
 bool IniFile::SectionExists(const QByteArray& section) const
 {
-    return FindSection(section) >= 0;
+    return FindSection(section) != nullptr;
 }
 
 bool IniFile::ValueExists(const QByteArray& section, const QByteArray& key) const
 {
-    const int s = FindSection(section);
-    return s >= 0 && FindKey(s, key) >= 0;
+    const Section* s = FindSection(section);
+    return s && FindKey(*s, key) >= 0;
 }
 
 QList<QByteArray> IniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> keys;
-    const int s = FindSection(section);
-    if (s < 0)
+    const Section* s = FindSection(section);
+    if (!s)
         return keys;
-    QByteArray k, v, name;
-    for (int i = s + 1; i < m_lines.size(); ++i) {
-        if (SectionName(m_lines[i], name))
-            break;
-        if (KeyValue(m_lines[i], k, v))
-            keys.append(k);
+    QByteArray k, v;
+    for (const int line : s->keyLines) {
+        KeyValue(m_lines[line], k, v);
+        keys.append(k);
     }
     return keys;
 }
 
 QList<QByteArray> IniFile::ReadSections() const
 {
+    BuildIndex();
     QList<QByteArray> sections;
-    QByteArray name;
-    for (const QByteArray& line : m_lines) {
-        if (SectionName(line, name))
-            sections.append(name);
-    }
+    sections.reserve(m_sections.size());
+    for (const Section& s : m_sections)
+        sections.append(s.name);
     return sections;
 }
 
 bool IniFile::WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value)
 {
     const QByteArray line = key.trimmed() + '=' + value;
-    const int s = FindSection(section);
-    if (s < 0) {
+    const Section* s = FindSection(section);
+    if (!s) {
         m_lines.append('[' + section.trimmed() + ']');
         m_lines.append(line);
-    } else if (const int k = FindKey(s, key); k >= 0) {
+    } else if (const int k = FindKey(*s, key); k >= 0) {
         m_lines[k] = line;
     } else {
         // After the last non-blank line of the section.
-        int last = s;
+        int last = s->header;
         QByteArray name;
-        for (int i = s + 1; i < m_lines.size() && !SectionName(m_lines[i], name); ++i) {
+        for (int i = s->header + 1; i < m_lines.size() && !SectionName(m_lines[i], name); ++i) {
             if (!m_lines[i].trimmed().isEmpty())
                 last = i;
         }
         m_lines.insert(last + 1, line);
     }
+    m_indexed = false; // line numbers may have moved
     return m_autoFlush ? UpdateFile() : true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -9,6 +10,9 @@
 // up to 2047 characters, integers may be decimal, "0x" or "$" hexadecimal,
 // and writing a key keeps every other line of the file exactly as it was.
 // Changes are written to disk by UpdateFile() (or each Write* when autoFlush).
+// The lines are indexed once (sections and keys by their case-folded names, the first
+// occurrence of each), so a lookup does not scan the file: reading every key of a file
+// is linear in its size.
 class IniFile
 {
 public:
@@ -36,17 +40,32 @@ public:
     void SetContent(const QByteArray& data);
 
 private:
+    // One section header of the file and the key lines that follow it.
+    struct Section
+    {
+        QByteArray name;
+        int header = 0;              // line index of "[...]"
+        QList<int> keyLines;         // "key=value" lines in file order
+        QHash<QByteArray, int> keys; // folded key name -> its first line
+    };
+
     void Load();
-    int FindSection(const QByteArray& section) const;              // line index of "[...]" or -1
-    int FindKey(int sectionLine, const QByteArray& key) const;     // line index or -1
+    void BuildIndex() const;
+    const Section* FindSection(const QByteArray& section) const; // its first occurrence, or nullptr
+    int FindKey(const Section& s, const QByteArray& key) const;  // line index or -1
 
     QString m_path;
     bool m_autoFlush;
     QList<QByteArray> m_lines;
+    mutable bool m_indexed = false;
+    mutable QList<Section> m_sections;             // every header, in file order
+    mutable QHash<QByteArray, int> m_sectionIndex; // folded name -> first of m_sections
     QByteArray m_eol = "\n";
     bool m_endsWithEol = true;
     QString m_error;
 };
 
 // Delphi-style StrToIntDef: decimal with optional sign, "$hex", "0x"/"0X" hex.
+// Hexadecimal digits give the 32-bit pattern ($FFFFFFFF is -1); a sign in front negates
+// that value. A value outside the 32-bit range (2147483648, -$80000000, 0x100000000) gives def.
 int StrToIntDef(const QByteArray& text, int def);
