@@ -13,6 +13,7 @@
 #include "UiThreadMessages.h"
 #include "UnitUpdater.h"
 #include "UnitUserID.h"
+#include "Updater.h"
 #include "WorkFolder.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -227,6 +229,14 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
 
     Timer1->start();
     SecondsTimer->start();
+
+    // An update handed to the copier in an earlier run: its outcome is told once, when the
+    // window is up.
+    QTimer::singleShot(0, this, [this] {
+        QString outcome;
+        if (TakeUpdateOutcome(&outcome))
+            m_messages.ShowMessage(outcome);
+    });
 }
 
 TFormServerSetup::~TFormServerSetup()
