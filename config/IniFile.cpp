@@ -4,52 +4,113 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 namespace {
 
-QByteArray Trimmed(const QByteArray& s)
+bool Space(char c)
 {
-    return s.trimmed();
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// "[name]" → name (trimmed); false when the line is not a section header.
-bool SectionName(const QByteArray& line, QByteArray& name)
+// The part of line from b to e without leading and trailing white space.
+void TrimSpan(const QByteArray& line, qsizetype& b, qsizetype& e)
 {
-    const QByteArray t = Trimmed(line);
-    if (!t.startsWith('['))
+    while (b < e && Space(line[b]))
+        ++b;
+    while (e > b && Space(line[e - 1]))
+        --e;
+}
+
+// "[name]": the name's span (trimmed); false when the line is not a section header.
+bool SectionSpan(const QByteArray& line, qsizetype& b, qsizetype& e)
+{
+    qsizetype lb = 0, le = line.size();
+    TrimSpan(line, lb, le);
+    if (lb >= le || line[lb] != '[')
         return false;
-    const qsizetype close = t.indexOf(']');
-    name = Trimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+    b = lb + 1;
+    const qsizetype close = line.indexOf(']', b);
+    e = close < 0 || close >= le ? le : close;
+    TrimSpan(line, b, e);
     return true;
 }
 
-// "key=value" → key and raw value; false for comments, blank lines and lines without '='.
+// "key=value": the spans of key and value (trimmed); false for comments, blank lines,
+// section headers and lines without '='.
+bool KeySpan(const QByteArray& line, qsizetype& kb, qsizetype& ke, qsizetype& vb, qsizetype& ve)
+{
+    qsizetype lb = 0, le = line.size();
+    TrimSpan(line, lb, le);
+    if (lb >= le || line[lb] == ';' || line[lb] == '[')
+        return false;
+    const qsizetype eq = line.indexOf('=', lb);
+    if (eq < 0 || eq >= le)
+        return false;
+    kb = lb;
+    ke = eq;
+    TrimSpan(line, kb, ke);
+    vb = eq + 1;
+    ve = le;
+    TrimSpan(line, vb, ve);
+    return true;
+}
+
+bool SectionName(const QByteArray& line, QByteArray& name)
+{
+    qsizetype b = 0, e = 0;
+    if (!SectionSpan(line, b, e))
+        return false;
+    name = line.mid(b, e - b);
+    return true;
+}
+
 bool KeyValue(const QByteArray& line, QByteArray& key, QByteArray& value)
 {
-    const QByteArray t = Trimmed(line);
-    if (t.isEmpty() || t.startsWith(';') || t.startsWith('['))
+    qsizetype kb = 0, ke = 0, vb = 0, ve = 0;
+    if (!KeySpan(line, kb, ke, vb, ve))
         return false;
-    const qsizetype eq = t.indexOf('=');
-    if (eq < 0)
-        return false;
-    key = Trimmed(t.left(eq));
-    value = Trimmed(t.mid(eq + 1));
+    key = line.mid(kb, ke - kb);
+    value = line.mid(vb, ve - vb);
     return true;
 }
 
 // Section and key names are matched without regard to the case of ASCII and Latin-1 letters.
+void AppendFolded(QByteArray& to, const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto u = static_cast<unsigned char>(p[i]);
+        to.append((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7) ? static_cast<char>(u + 0x20) : p[i]);
+    }
+}
+
 QByteArray Folded(const QByteArray& name)
 {
-    QByteArray f = name;
-    for (char& c : f) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-            c = static_cast<char>(u + 0x20);
-    }
+    QByteArray f;
+    f.reserve(name.size());
+    AppendFolded(f, name.constData(), name.size());
     return f;
 }
+
+// True when name, folded, equals the folded text.
+bool FoldedEquals(const QByteArray& folded, const char* name, qsizetype n)
+{
+    if (folded.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto u = static_cast<unsigned char>(name[i]);
+        const char c =
+            (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7) ? static_cast<char>(u + 0x20) : name[i];
+        if (c != folded[i])
+            return false;
+    }
+    return true;
+}
+
+// Sections with more keys than this find them through a hash, smaller ones by comparing.
+constexpr qsizetype HashedKeys = 16;
 
 } // namespace
 
@@ -136,20 +197,44 @@ void IniFile::BuildIndex() const
         return;
     m_sections.clear();
     m_sectionIndex.clear();
-    // One pass over the lines; the first occurrence of a section or of a key in it wins.
-    QByteArray name, key, value;
+    // One pass over the lines; the first occurrence of a section, and of a key in it, wins.
+    // Keys of a later occurrence of a section are not indexed: they are never read.
+    QByteArray folded;
+    qsizetype first = -1; // the section whose keys are being indexed
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (SectionName(m_lines[i], name)) {
-            const QByteArray folded = Folded(name);
-            if (!m_sectionIndex.contains(folded))
+        const QByteArray& line = m_lines[i];
+        qsizetype b = 0, e = 0, vb = 0, ve = 0;
+        if (SectionSpan(line, b, e)) {
+            if (!m_sections.isEmpty())
+                m_sections.last().end = i;
+            folded.clear();
+            AppendFolded(folded, line.constData() + b, e - b);
+            const bool isFirst = !m_sectionIndex.contains(folded);
+            if (isFirst)
                 m_sectionIndex.insert(folded, static_cast<int>(m_sections.size()));
-            m_sections.append(Section{name, i, {}, {}});
-        } else if (!m_sections.isEmpty() && KeyValue(m_lines[i], key, value)) {
-            Section& current = m_sections.last();
-            current.keyLines.append(i);
-            const QByteArray folded = Folded(key);
-            if (!current.keys.contains(folded))
-                current.keys.insert(folded, i);
+            m_sections.append(Section{line.mid(b, e - b), i, static_cast<int>(m_lines.size()), {}, {}});
+            first = isFirst ? m_sections.size() - 1 : -1;
+        } else if (first >= 0 && KeySpan(line, b, e, vb, ve)) {
+            Section& s = m_sections[first];
+            QByteArray key;
+            key.reserve(e - b);
+            AppendFolded(key, line.constData() + b, e - b);
+            bool known = false;
+            if (s.keys.size() < HashedKeys) {
+                known = std::any_of(s.keys.cbegin(), s.keys.cend(),
+                                    [&key](const QPair<QByteArray, int>& k) { return k.first == key; });
+            } else {
+                if (s.hashed.isEmpty()) {
+                    for (const auto& [k, l] : std::as_const(s.keys))
+                        s.hashed.insert(k, l);
+                }
+                known = s.hashed.contains(key);
+            }
+            if (!known) {
+                if (!s.hashed.isEmpty())
+                    s.hashed.insert(key, i);
+                s.keys.append({std::move(key), i});
+            }
         }
     }
     m_indexed = true;
@@ -158,13 +243,26 @@ void IniFile::BuildIndex() const
 const IniFile::Section* IniFile::FindSection(const QByteArray& section) const
 {
     BuildIndex();
-    const auto it = m_sectionIndex.constFind(Folded(section.trimmed()));
+    qsizetype b = 0, e = section.size();
+    TrimSpan(section, b, e);
+    QByteArray folded;
+    folded.reserve(e - b);
+    AppendFolded(folded, section.constData() + b, e - b);
+    const auto it = m_sectionIndex.constFind(folded);
     return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 int IniFile::FindKey(const Section& s, const QByteArray& key) const
 {
-    return s.keys.value(Folded(key.trimmed()), -1);
+    qsizetype b = 0, e = key.size();
+    TrimSpan(key, b, e);
+    if (!s.hashed.isEmpty())
+        return s.hashed.value(Folded(key.mid(b, e - b)), -1);
+    for (const auto& [folded, line] : s.keys) {
+        if (FoldedEquals(folded, key.constData() + b, e - b))
+            return line;
+    }
+    return -1;
 }
 
 QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key, const QByteArray& def) const
@@ -173,8 +271,9 @@ QByteArray IniFile::ReadString(const QByteArray& section, const QByteArray& key,
     const int k = s ? FindKey(*s, key) : -1;
     if (k < 0)
         return def.left(MaxValueLength);
-    QByteArray name, value;
-    KeyValue(m_lines[k], name, value);
+    qsizetype kb = 0, ke = 0, vb = 0, ve = 0;
+    KeySpan(m_lines[k], kb, ke, vb, ve);
+    QByteArray value = m_lines[k].mid(vb, ve - vb);
     // A value in matching quotes loses them, as the profile functions do.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
@@ -209,9 +308,9 @@ QList<QByteArray> IniFile::ReadSection(const QByteArray& section) const
     if (!s)
         return keys;
     QByteArray k, v;
-    for (const int line : s->keyLines) {
-        KeyValue(m_lines[line], k, v);
-        keys.append(k);
+    for (int line = s->header + 1; line < s->end; ++line) {
+        if (KeyValue(m_lines[line], k, v))
+            keys.append(k);
     }
     return keys;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 // An INI file with the semantics of the Windows profile functions:
@@ -40,13 +41,16 @@ public:
     void SetContent(const QByteArray& data);
 
 private:
-    // One section header of the file and the key lines that follow it.
+    // One section header of the file; its lines run up to the next header. For the first
+    // occurrence of a name, its keys (folded) with their first line; a section with many keys
+    // also has them hashed.
     struct Section
     {
         QByteArray name;
-        int header = 0;              // line index of "[...]"
-        QList<int> keyLines;         // "key=value" lines in file order
-        QHash<QByteArray, int> keys; // folded key name -> its first line
+        int header = 0; // line index of "[...]"
+        int end = 0;    // line index of the next header, or the number of lines
+        QList<QPair<QByteArray, int>> keys;
+        QHash<QByteArray, int> hashed;
     };
 
     void Load();
