@@ -828,7 +828,9 @@ bool TFormServerSetup::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const QWidget* focus = QApplication::focusWidget();
-    const bool inPlaceEditing = focus && focus != NumberListView && NumberListView->isAncestorOf(focus);
+    // The filter already runs while the window is being built, before the number list exists.
+    const bool inPlaceEditing =
+        focus && NumberListView && focus != NumberListView && NumberListView->isAncestorOf(focus);
     if (watched == NumberListView && event->type() == QEvent::KeyPress && !inPlaceEditing) {
         // NumberListViewKeyDown; keys typed into the in-place editor are the editor's.
         switch (static_cast<QKeyEvent*>(event)->key()) {
