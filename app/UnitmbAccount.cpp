@@ -13,6 +13,7 @@
 #include "UiThreadMessages.h"
 #include "UnitUpdater.h"
 #include "UnitUserID.h"
+#include "Updater.h"
 #include "WorkFolder.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -249,6 +251,14 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
 
     Timer1->start();
     SecondsTimer->start();
+
+    // An update handed to the copier in an earlier run: its outcome is told once, when the
+    // window is up.
+    QTimer::singleShot(0, this, [this] {
+        QString outcome;
+        if (TakeUpdateOutcome(&outcome))
+            m_messages.ShowMessage(outcome);
+    });
 }
 
 TFormServerSetup::~TFormServerSetup()
@@ -840,7 +850,9 @@ bool TFormServerSetup::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const QWidget* focus = QApplication::focusWidget();
-    const bool inPlaceEditing = focus && focus != NumberListView && NumberListView->isAncestorOf(focus);
+    // The filter already runs while the window is being built, before the number list exists.
+    const bool inPlaceEditing =
+        focus && NumberListView && focus != NumberListView && NumberListView->isAncestorOf(focus);
     if (watched == NumberListView && event->type() == QEvent::KeyPress && !inPlaceEditing) {
         // NumberListViewKeyDown; keys typed into the in-place editor are the editor's.
         switch (static_cast<QKeyEvent*>(event)->key()) {

@@ -14,7 +14,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSet>
 #include <QUrl>
+
+#include <sodium.h>
 
 #include <algorithm>
 
@@ -25,6 +28,78 @@ const QString MainDirMarker = QStringLiteral("%MAIN_DIR%\\");
 QString ProgramFolder()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+// The UpdateFolder's path; created (with its parents) only when create is true.
+QString UpdateFolderPath(bool create)
+{
+#ifdef Q_OS_WIN
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return ProgramFolder();
+#else
+    QString base = UserDataFolder();
+    if (base.isEmpty())
+        return ProgramFolder();
+#endif
+    while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
+        base.chop(1);
+    const QString folder = base + QStringLiteral("/Marbeck/Updates");
+    if (create)
+        QDir().mkpath(folder);
+    return folder + QLatin1Char('/');
+}
+
+// Reads at most cap bytes of path; false when it cannot be opened or is longer than cap.
+bool ReadCapped(const QString& path, qint64 cap, QByteArray& data, bool* tooLarge = nullptr)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    data = f.read(cap + 1);
+    if (data.size() > cap) {
+        data.clear();
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    return true;
+}
+
+// Copies source to dest block by block, at most cap bytes. 0: copied; 1: source does not open
+// or dest cannot be written (nothing written); 2: source is longer than cap (dest removed).
+int CopyCapped(const QString& source, const QString& dest, qint64 cap)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    QFile out(dest);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n <= 0)
+            return 0;
+        total += n;
+        if (total > cap) {
+            out.close();
+            QFile::remove(dest);
+            return 2;
+        }
+        if (out.write(block.constData(), n) != n)
+            return 1;
+    }
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString Latin1(const QByteArray& bytes)
@@ -107,20 +182,7 @@ bool MaskMatches(const tVersion& mask, const tVersion& version)
 
 QString UpdateFolder()
 {
-#ifdef Q_OS_WIN
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        return ProgramFolder();
-#else
-    QString base = UserDataFolder();
-    if (base.isEmpty())
-        return ProgramFolder();
-#endif
-    while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
-        base.chop(1);
-    const QString folder = base + QStringLiteral("/Marbeck/Updates");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/');
+    return UpdateFolderPath(true);
 }
 
 bool TargetInsideFolder(const QString& target, const QString& folder)
@@ -170,8 +232,102 @@ QString CompiledVersion()
         .arg(PELLARO_VERSION_TWEAK);
 }
 
-TUpdater::TUpdater(QObject* owner) : QObject(owner)
+QByteArray MakerUpdateKey()
 {
+    return QByteArray(reinterpret_cast<const char*>(Maker::UpdatePublicKey), sizeof Maker::UpdatePublicKey);
+}
+
+bool VerifyDescriptor(const QByteArray& descriptor, const QByteArray& signatureFile, const QByteArray& publicKey,
+                      QString* why)
+{
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (sodium_init() < 0)
+        return refuse(QStringLiteral("the signature library cannot start"));
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return refuse(QStringLiteral("no public key"));
+    QByteArray text = signatureFile;
+    while (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    if (text.isEmpty())
+        return refuse(QStringLiteral("the signature is missing"));
+    unsigned char sig[crypto_sign_BYTES];
+    size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(sig, sizeof sig, text.constData(), static_cast<size_t>(text.size()), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        length != sizeof sig || end != text.constData() + text.size())
+        return refuse(QStringLiteral("the signature is not the base64 text of 64 bytes"));
+    if (crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(descriptor.constData()),
+                                    static_cast<unsigned long long>(descriptor.size()),
+                                    reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0)
+        return refuse(QStringLiteral("the signature does not match the update information"));
+    return true;
+}
+
+QByteArray ParseSha256(const QByteArray& hex)
+{
+    if (hex.size() != 64 || !std::all_of(hex.begin(), hex.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }))
+        return QByteArray();
+    return QByteArray::fromHex(hex);
+}
+
+bool WriteUpdateOutcome(const QString& updateFolder, bool installed, const QString& reason)
+{
+    const QString path = updateFolder + QLatin1String(UpdateOutcomeName);
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text = QByteArrayLiteral("[Outcome]\nInstalled=") + (installed ? "1" : "0") + "\nReason=";
+    text += reason.simplified().toUtf8() + '\n';
+    return f.write(text) == text.size();
+}
+
+bool TakeUpdateOutcome(QString* message)
+{
+    const QString folder = UpdateFolderPath(false);
+    const QString outcomePath = folder + QLatin1String(UpdateOutcomeName);
+    const QString pendingPath = folder + QLatin1String(UpdatePendingName);
+    QByteArray outcome, pending;
+    if (!ReadCapped(outcomePath, 64 * 1024, outcome))
+        return false;
+    ReadCapped(pendingPath, 64 * 1024, pending);
+    QFile::remove(outcomePath);
+    QFile::remove(pendingPath);
+    IniFile result(QString(), false);
+    result.SetContent(outcome);
+    IniFile note(QString(), false);
+    note.SetContent(pending);
+    QString version = QString::fromUtf8(note.ReadString("Update", "Version", QByteArray()));
+    if (version.isEmpty())
+        version = CompiledVersion();
+    if (result.ReadInteger("Outcome", "Installed", 0) != 0) {
+        *message = QStringLiteral("The update to version ") + version + QStringLiteral(" was installed.");
+    } else {
+        QString reason = QString::fromUtf8(result.ReadString("Outcome", "Reason", QByteArray()));
+        if (reason.isEmpty())
+            reason = QStringLiteral("the copier gave no reason");
+        *message = QStringLiteral("The update could not be installed: ") + reason;
+    }
+    return true;
+}
+
+struct TUpdater::HashState
+{
+    crypto_hash_sha256_state state;
+};
+
+TUpdater::TUpdater(QObject* owner) : QObject(owner), m_PublicKey(MakerUpdateKey())
+{
+    if (sodium_init() < 0)
+        qWarning("libsodium cannot start: no update can be verified");
     m_UpdateFile = UpdateFolder() + QStringLiteral("update.ini");
 #ifdef Q_OS_WIN
     m_Copier = ProgramFolder() + QStringLiteral("FileCopy.exe");
@@ -246,12 +402,24 @@ void TUpdater::CloseOutputFile()
     }
 }
 
+void TUpdater::Fail(TUpdateFailure failure, const QString& text)
+{
+    if (m_Failure != TUpdateFailure::None)
+        return; // the first cause is the one to tell
+    m_Failure = failure;
+    m_FailureText = text;
+}
+
 void TUpdater::HttpCli1DocData(QObject* Sender, const char* Buffer, qint64 Len)
 {
     Q_UNUSED(Sender);
     if (!m_OutputFile || Len <= 0)
         return;
-    m_OutputFile->write(Buffer, Len);
+    if (m_OutputFile->write(Buffer, Len) != Len)
+        m_WriteFailed = true;
+    if (m_Hash)
+        crypto_hash_sha256_update(&m_Hash->state, reinterpret_cast<const unsigned char*>(Buffer),
+                                  static_cast<unsigned long long>(Len));
     m_Progress += static_cast<quint32>(Len);
     if (OnProgress)
         OnProgress(this, m_Progress);
@@ -263,7 +431,7 @@ void TUpdater::HttpClientDocEnd(QObject* Sender)
     CloseOutputFile();
 }
 
-bool TUpdater::Get(const QString& url)
+bool TUpdater::Get(const QString& url, qint64 cap, QByteArray* memory)
 {
     QNetworkRequest request{QUrl(url)};
     // Redirections never lead from https back to http, nor to a local file.
@@ -274,59 +442,188 @@ bool TUpdater::Get(const QString& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
 
     m_Busy = true;
+    m_WriteFailed = false;
     QNetworkReply* reply = m_HttpClient->get(request);
+    // The reply keeps at most this much unread; the rest waits in the socket.
+    reply->setReadBufferSize(256 * 1024);
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
     // Bodies of error answers (a 404 page, say) are not the document and never reach the file.
-    const auto deliver = [this, reply] {
-        if (!reply->isOpen())
-            return; // aborted (time-out): nothing more to read
-        const QByteArray block = reply->readAll();
-        if (!block.isEmpty() && StatusOk(reply))
-            HttpCli1DocData(m_HttpClient.get(), block.constData(), block.size());
+    // Each block goes to the file as it arrives; a body past the cap ends the transfer.
+    const auto deliver = [&, this, reply] {
+        if (!reply->isOpen() || tooLarge || writeFailed)
+            return; // aborted: nothing more to read
+        if (!StatusOk(reply)) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
+        char block[64 * 1024];
+        while (reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(block, sizeof block);
+            if (n <= 0)
+                break;
+            if (received + n > cap) {
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
+            received += n;
+            if (memory) {
+                memory->append(block, n);
+            } else {
+                HttpCli1DocData(m_HttpClient.get(), block, n);
+                if (m_WriteFailed) {
+                    writeFailed = true;
+                    reply->abort();
+                    return;
+                }
+            }
+        }
     };
+    // A stated length past the cap ends the transfer before any of the body is read.
+    const auto checkLength = [&, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (StatusOk(reply) && length.isValid() && length.toLongLong() > cap && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkLength);
     connect(reply, &QNetworkReply::readyRead, this, deliver);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
     deliver();
-    HttpClientDocEnd(m_HttpClient.get());
-    const bool ok = reply->error() == QNetworkReply::NoError && StatusOk(reply);
+    if (!memory)
+        HttpClientDocEnd(m_HttpClient.get());
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool ok = false;
+    if (tooLarge) {
+        Fail(TUpdateFailure::TooLarge, url + QStringLiteral(": the answer is larger than ") + SizeText(cap));
+    } else if (writeFailed) {
+        Fail(TUpdateFailure::Write, url + QStringLiteral(": cannot write the download"));
+    } else if (status != 0 && !StatusOk(reply)) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        Fail(TUpdateFailure::Transfer, url + QStringLiteral(": the server answered HTTP status ") +
+                                           QString::number(status) +
+                                           (phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase));
+    } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+               reply->error() == QNetworkReply::TimeoutError) {
+        Fail(TUpdateFailure::Transfer, url + QStringLiteral(": no data arrived for %1 s (time-out)")
+                                                 .arg(QString::number(m_TransferTimeoutMs / 1000.0)));
+    } else if (reply->error() != QNetworkReply::NoError) {
+        Fail(TUpdateFailure::Transfer, url + QStringLiteral(": ") + reply->errorString());
+    } else {
+        ok = StatusOk(reply);
+        if (!ok)
+            Fail(TUpdateFailure::Transfer, url + QStringLiteral(": no HTTP answer"));
+    }
     delete reply;
     m_Busy = false;
     return ok;
+}
+
+bool TUpdater::FetchDescriptor()
+{
+    const QString signatureFile = m_UpdateFile + QStringLiteral(".sig");
+    if (m_URL.contains(QStringLiteral("file://"))) {
+        const QString path = m_URL.mid(7);
+        const int copied = CopyCapped(path, m_UpdateFile, MaxDescriptorSize);
+        if (copied == 2) {
+            Fail(TUpdateFailure::TooLarge,
+                 path + QStringLiteral(": the update information is larger than ") + SizeText(MaxDescriptorSize));
+            QFile::remove(signatureFile);
+            return false;
+        }
+        if (copied == 0 && CopyCapped(path + QStringLiteral(".sig"), signatureFile, MaxSignatureSize) != 0)
+            QFile::remove(signatureFile); // read below as a missing signature
+        if (copied != 0)
+            Fail(TUpdateFailure::Transfer, QStringLiteral("cannot read ") + path);
+        return true;
+    }
+    if (!OpenOutputFile(m_UpdateFile)) {
+        Fail(TUpdateFailure::Write, QStringLiteral("cannot write ") + m_UpdateFile);
+        return true; // an older copy is still read
+    }
+    m_Progress = 0;
+    if (!Get(m_URL, MaxDescriptorSize)) {
+        // What arrived is not the descriptor: it is not kept.
+        CloseOutputFile();
+        QFile::remove(m_UpdateFile);
+        QFile::remove(signatureFile);
+        return false;
+    }
+    // The detached signature lies beside the descriptor, at its URL + ".sig".
+    QByteArray signature;
+    const TUpdateFailure before = m_Failure;
+    const QString beforeText = m_FailureText;
+    if (!Get(m_URL + QStringLiteral(".sig"), MaxSignatureSize, &signature))
+        signature.clear(); // read below as a missing signature
+    m_Failure = before;    // a missing signature is told as a failed verification
+    m_FailureText = beforeText;
+    QFile sig(signatureFile);
+    if (signature.isEmpty() || !sig.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        sig.write(signature) != signature.size())
+        QFile::remove(signatureFile);
+    return true;
+}
+
+bool TUpdater::ReadVerifiedDescriptor()
+{
+    const QString signatureFile = m_UpdateFile + QStringLiteral(".sig");
+    QByteArray data, signature;
+    bool tooLarge = false;
+    if (!ReadCapped(m_UpdateFile, MaxDescriptorSize, data, &tooLarge)) {
+        if (tooLarge)
+            Fail(TUpdateFailure::TooLarge, m_UpdateFile + QStringLiteral(": the update information is larger than ") +
+                                               SizeText(MaxDescriptorSize));
+        else
+            Fail(TUpdateFailure::Transfer, QStringLiteral("cannot read ") + m_UpdateFile);
+        return false;
+    }
+    ReadCapped(signatureFile, MaxSignatureSize, signature);
+    QString why;
+    if (!VerifyDescriptor(data, signature, m_PublicKey, &why)) {
+        // Not the maker's: nothing of it is used or kept.
+        m_Failure = TUpdateFailure::None;
+        Fail(TUpdateFailure::Verification, why);
+        QFile::remove(m_UpdateFile);
+        QFile::remove(signatureFile);
+        return false;
+    }
+    // The very bytes that were verified are the ones read.
+    m_Failure = TUpdateFailure::None;
+    m_FailureText.clear();
+    m_DescriptorRead = true;
+    ReadDescriptor(data);
+    return true;
 }
 
 bool TUpdater::CheckUpdate()
 {
     if (m_Busy)
         return false;
+    m_Failure = TUpdateFailure::None;
+    m_FailureText.clear();
+    m_DescriptorRead = false;
     if (!m_HttpClient)
         m_HttpClient = std::make_unique<QNetworkAccessManager>();
     ApplyProxy();
 
-    if (m_URL.contains(QStringLiteral("file://"))) {
-        QFile source(m_URL.mid(7));
-        if (source.open(QIODevice::ReadOnly)) {
-            const QByteArray data = source.readAll();
-            source.close();
-            QFile copy(m_UpdateFile);
-            if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                copy.write(data);
-        }
-    } else if (OpenOutputFile(m_UpdateFile)) {
-        m_Progress = 0;
-        if (!Get(m_URL))
-            return false;
-    }
-
+    if (!FetchDescriptor())
+        return false;
     if (QFileInfo::exists(m_UpdateFile))
-        ReadDescriptor();
+        ReadVerifiedDescriptor();
     return m_Items && !m_Items->isEmpty();
 }
 
-void TUpdater::ReadDescriptor()
+void TUpdater::ReadDescriptor(const QByteArray& data)
 {
-    const IniFile ini(m_UpdateFile, false);
+    IniFile ini(QString(), false);
+    ini.SetContent(data);
     const QByteArray general("General");
     m_LatestVersion = Latin1(ini.ReadString(general, "LatestVersion", "0"));
     const tVersion current = TranslateVersion(m_CurrentVersion);
@@ -354,10 +651,13 @@ void TUpdater::ReadDescriptor()
         // File references in number order; numbers without a key (or with an empty one) are skipped.
         const int fileCount = ini.ReadInteger(section, "FileCount", 0);
         QList<int> numbers;
+        QSet<int> seen;
         for (const QByteArray& key : ini.ReadSection(section)) {
             const int n = KeyNumber(key, "FileSection");
-            if (n >= 0 && n < fileCount && !numbers.contains(n))
+            if (n >= 0 && n < fileCount && !seen.contains(n)) {
+                seen.insert(n);
                 numbers.append(n);
+            }
         }
         std::sort(numbers.begin(), numbers.end());
         for (const int j : numbers) {
@@ -369,6 +669,7 @@ void TUpdater::ReadDescriptor()
             item.Target = QFile::decodeName(ini.ReadString(file, "Target", QByteArray()));
             item.Size = ini.ReadInteger(file, "Size", 0);
             item.UseTemp = ini.ReadInteger(file, "UseTemp", 0) != 0;
+            item.SHA256 = ParseSha256(ini.ReadString(file, "SHA256", QByteArray()));
             m_RestartNeeded = m_RestartNeeded || ini.ReadInteger(file, "NeedRestart", 0) != 0;
             if (!m_Items)
                 m_Items = std::make_unique<QList<tItemUpdate>>();
@@ -387,16 +688,20 @@ bool TUpdater::DoUpdate()
 {
     if (!m_Items || m_Busy)
         return false;
+    m_Failure = TUpdateFailure::None;
+    m_FailureText.clear();
     if (!m_HttpClient)
         m_HttpClient = std::make_unique<QNetworkAccessManager>();
     ApplyProxy();
     bool result = false;
+    bool needCopier = false;
 
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString program = QCoreApplication::applicationFilePath();
     m_CopierParameters = QStringLiteral("-id ") + pid + QStringLiteral(" -p \"") + program + QStringLiteral(" -u\"");
     m_CopierArguments = QStringList{QStringLiteral("-id"), pid, QStringLiteral("-p"), program + QStringLiteral(" -u")};
     const QString folder = UpdateFolder();
+    QStringList written; // the files this run wrote; removed again when the run fails
 
     for (qsizetype i = 0; i < m_Items->size(); ++i) {
         tItemUpdate& item = (*m_Items)[i];
@@ -406,8 +711,9 @@ bool TUpdater::DoUpdate()
             item.Target.replace(at, MainDirMarker.size(), folder);
 
         // Only files inside the update folder are written or handed to the copier.
-        const QString path = item.UseTemp ? item.Target + QStringLiteral(".temp") : item.Target;
-        if (!TargetInsideFolder(item.Target, folder) || !TargetInsideFolder(path, folder))
+        const QString temp = item.Target + QStringLiteral(".temp");
+        const QString path = item.UseTemp ? temp : item.Target;
+        if (!TargetInsideFolder(item.Target, folder) || !TargetInsideFolder(temp, folder))
             continue;
 
         m_CopierParameters += QStringLiteral(" -f \"") + item.Target + QLatin1Char('"');
@@ -415,24 +721,67 @@ bool TUpdater::DoUpdate()
 
         if (!item.UseTemp)
             m_iFileSize = item.Size;
-        OpenOutputFile(path); // a file that cannot be created drops the data; the entry still counts
+        // Data left by an earlier run would be taken by the copier (it prefers ".temp"):
+        // only this run's data may lie there.
+        for (const QString& leftover : {item.Target, temp}) {
+            if ((QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink()) && !QFile::remove(leftover))
+                Fail(TUpdateFailure::Write, QStringLiteral("cannot remove the earlier download ") + leftover);
+        }
+        if (m_Failure == TUpdateFailure::None && !OpenOutputFile(path))
+            Fail(TUpdateFailure::Write, QStringLiteral("cannot write ") + path);
+        if (m_Failure != TUpdateFailure::None)
+            break;
+        written << path;
 
         if (scheme.toLower() == QLatin1String("http")) {
+            if (item.SHA256.isEmpty()) {
+                Fail(TUpdateFailure::Verification, item.Source + QStringLiteral(": no signed SHA-256 for this file"));
+                break;
+            }
             m_Progress = 0;
-            const bool ok = Get(item.Source);
+            m_Hash = std::make_unique<HashState>();
+            crypto_hash_sha256_init(&m_Hash->state);
+            const bool ok = Get(item.Source, std::max<qint64>(0, item.Size));
             CloseOutputFile();
+            unsigned char digest[crypto_hash_sha256_BYTES];
+            crypto_hash_sha256_final(&m_Hash->state, digest);
+            m_Hash.reset();
             if (!ok)
-                return result;
+                break;
+            if (QByteArray(reinterpret_cast<const char*>(digest), sizeof digest) != item.SHA256) {
+                Fail(TUpdateFailure::Verification,
+                     item.Source + QStringLiteral(": the file differs from its signed SHA-256"));
+                break;
+            }
             result = true;
             if (item.UseTemp || m_RestartNeeded) {
                 m_RestartNeeded = true;
-                m_CopierStarted = true;
+                needCopier = true;
             }
         }
         CloseOutputFile();
     }
+    CloseOutputFile();
 
-    if (m_CopierStarted)
-        QProcess::startDetached(m_Copier, m_CopierArguments);
+    if (m_Failure != TUpdateFailure::None) {
+        // Nothing of a failed run reaches the copier or stays behind.
+        for (const QString& f : written)
+            QFile::remove(f);
+        return false;
+    }
+    if (needCopier) {
+        // The version handed over, for the message at the program's next start.
+        QFile::remove(folder + QLatin1String(UpdateOutcomeName));
+        QFile pending(folder + QLatin1String(UpdatePendingName));
+        if (pending.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            pending.write("[Update]\nVersion=" + m_LatestVersion.toUtf8() + '\n');
+        pending.close();
+        if (!QProcess::startDetached(m_Copier, m_CopierArguments)) {
+            Fail(TUpdateFailure::Copier, QStringLiteral("cannot start the copier ") + m_Copier);
+            QFile::remove(pending.fileName());
+            return false;
+        }
+        m_CopierStarted = true;
+    }
     return result;
 }

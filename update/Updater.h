@@ -26,8 +26,19 @@ struct tItemUpdate
 {
     QString Source;       // URL; only the scheme "http" (any letter case) is fetched
     QString Target;       // local path; its first "%MAIN_DIR%\" becomes the UpdateFolder in DoUpdate
-    qint32 Size = 0;      // progress maximum
+    qint32 Size = 0;      // progress maximum, and the most bytes the download may bring
     bool UseTemp = false; // download to Target + ".temp"; the copier places the file
+    QByteArray SHA256;    // the signed digest of the file (32 bytes); empty when the key was missing or bad
+};
+
+// Why the last CheckUpdate or DoUpdate did not do its work.
+enum class TUpdateFailure {
+    None,
+    Transfer,     // no connection, an HTTP error status, a time-out
+    TooLarge,     // a body past its cap (1 MiB for the descriptor, Size for a file)
+    Verification, // a missing or wrong signature, a file whose SHA-256 differs from the signed one
+    Write,        // a file that could not be written
+    Copier,       // the copier could not be started
 };
 
 // Version text to tVersion: parts split at '.', "*" (or a missing part) is -1,
@@ -59,6 +70,29 @@ QString UpdateDescriptorURL();
 // The version compiled into the program, "major.minor.patch.tweak".
 QString CompiledVersion();
 
+// The maker's Ed25519 public key (32 bytes), compiled in from Maker.h. Nothing in the program
+// replaces it; tests reach the checker's key through TUpdaterTestSeam, which only they define.
+QByteArray MakerUpdateKey();
+
+// True when signatureFile (base64 of a 64-byte Ed25519 signature, optionally followed by a
+// line end) is a valid signature of descriptor by publicKey. Otherwise false with *why set.
+bool VerifyDescriptor(const QByteArray& descriptor, const QByteArray& signatureFile, const QByteArray& publicKey,
+                      QString* why);
+
+// 64 hexadecimal digits (either case) as 32 bytes; empty for anything else.
+QByteArray ParseSha256(const QByteArray& hex);
+
+// The copier's outcome, for the next start of the program: the checker notes the version it
+// hands over in UpdateFolder + "FileCopy.pending", the copier writes UpdateFolder +
+// "FileCopy.outcome". TakeUpdateOutcome returns the message for the user once ("The update to
+// version ... was installed." or "The update could not be installed: ...") and removes both
+// files; false while no outcome is there.
+inline constexpr char UpdatePendingName[] = "FileCopy.pending";
+inline constexpr char UpdateOutcomeName[] = "FileCopy.outcome";
+bool TakeUpdateOutcome(QString* message);
+// Written by the copier: installed or not, and why not.
+bool WriteUpdateOutcome(const QString& updateFolder, bool installed, const QString& reason);
+
 // Finds out whether a newer version has been published (the update descriptor, an INI
 // file fetched from URL into UpdateFile), describes it, downloads its files and, when
 // the update needs a restart, starts the copier program beside this program.
@@ -76,6 +110,9 @@ public:
     static constexpr int MaxRedirects = 5;
     // Description lines taken at most, whatever DescriptionCount claims.
     static constexpr int MaxDescriptionLines = 4096;
+    // The most a descriptor and its signature file may hold; a longer body fails the check.
+    static constexpr qint64 MaxDescriptorSize = 1024 * 1024;
+    static constexpr qint64 MaxSignatureSize = 1024;
 
     explicit TUpdater(QObject* owner = nullptr);
     ~TUpdater() override;
@@ -104,6 +141,12 @@ public:
     // The two flags the dialog reads after DoUpdate.
     bool RestartNeeded() const { return m_RestartNeeded; }
     bool CopierStarted() const { return m_CopierStarted; }
+
+    // What the last CheckUpdate or DoUpdate failed on, and a one-line reason for the user.
+    TUpdateFailure Failure() const { return m_Failure; }
+    const QString& FailureText() const { return m_FailureText; }
+    // True when the last CheckUpdate read a descriptor whose signature was valid.
+    bool DescriptorRead() const { return m_DescriptorRead; }
 
     // Fetches and reads the descriptor; true when at least one file entry is in Items.
     bool CheckUpdate();
@@ -134,11 +177,19 @@ public:
     int TransferTimeout() const { return m_TransferTimeoutMs; }
 
 private:
-    bool Get(const QString& url); // synchronous GET into OutputFile; true on a 2xx answer
+    friend class TUpdaterTestSeam; // defined by the tests only
+
+    struct HashState;
+    // Synchronous GET of at most cap bytes into OutputFile (or into *memory); true on a
+    // complete 2xx answer. A failure sets Failure() and FailureText().
+    bool Get(const QString& url, qint64 cap, QByteArray* memory = nullptr);
     void ApplyProxy();
-    void ReadDescriptor();
+    bool FetchDescriptor(); // false: the check ends at once
+    bool ReadVerifiedDescriptor();
+    void ReadDescriptor(const QByteArray& data);
     bool OpenOutputFile(const QString& path);
     void CloseOutputFile();
+    void Fail(TUpdateFailure failure, const QString& text);
 
     QString m_URL;
     bool m_RestartNeeded = false;
@@ -161,4 +212,11 @@ private:
     QStringList m_CopierArguments;
     int m_TransferTimeoutMs = DefaultTransferTimeoutMs;
     bool m_Busy = false;
+
+    QByteArray m_PublicKey;
+    TUpdateFailure m_Failure = TUpdateFailure::None;
+    QString m_FailureText;
+    bool m_DescriptorRead = false;
+    bool m_WriteFailed = false;        // a block could not be written to OutputFile
+    std::unique_ptr<HashState> m_Hash; // the digest of the current download, when one is taken
 };

@@ -4,6 +4,7 @@
 #include "Mbbuttonsf.h"
 #include "ModalHelper.h"
 #include "ScriptedMessageService.h"
+#include "SignedUpdates.h"
 #include "Startup.h"
 #include "TestFolders.h"
 #include "UnitProgress.h"
@@ -184,6 +185,8 @@ private slots:
     void ixtaListModeSurvivesFileSave();
     void checkUpdate_data();
     void checkUpdate();
+    void updateOutcomeToldOnceAtStart_data();
+    void updateOutcomeToldOnceAtStart();
     void audioLawFromReport_data();
     void audioLawFromReport();
     void messageState_data();
@@ -1079,11 +1082,11 @@ void TestMainWindow::checkUpdate()
     QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
     QVERIFY(server.Put("files/Pellaro", QByteArray(5000, 'P')));
     const QByteArray latest = offered ? QByteArray("99999.0.0.0") : CompiledVersion().toLatin1();
-    QVERIFY(server.Put("softwupd/Pellaro.ini",
-                       "[General]\nLatestVersion=" + latest + "\nVersionCount=1\nVersionSection0=S\n"
-                       "[S]\nFileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New build.\n"
-                       "[F]\nSource=" + server.Url("/files/Pellaro").toLatin1() +
-                       "\nTarget=%MAIN_DIR%\\Pellaro\nSize=5000\nUseTemp=1\nNeedRestart=1\n"));
+    const TestSigner signer;
+    signer.Publish(server, "softwupd/Pellaro.ini",
+                   "[General]\nLatestVersion=" + latest + "\nVersionCount=1\nVersionSection0=S\n"
+                   "[S]\nFileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New build.\n"
+                   "[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSize=5000\nUseTemp=1\nNeedRestart=1\n");
     qputenv("PELLARO_UPDATE_URL", server.Url("/softwupd/Pellaro.ini").toLatin1());
 
     TempWorkFolder work;
@@ -1112,6 +1115,7 @@ void TestMainWindow::checkUpdate()
                 other->reject();
             return;
         }
+        signer.Trust(*dialog->ApplUpdater());
         dialog->ApplUpdater()->SetCopier(BinDir() + "/update-copier-standin");
         dialog->ApplUpdater()->SetTransferTimeout(5000);
         dialog->findChild<QPushButton*>("ButtonCheckUpdate")->click();
@@ -1159,6 +1163,45 @@ void TestMainWindow::checkUpdate()
         run->messages.Answer(MsgResult::No);
         QVERIFY(w->close());
     }
+}
+
+// The copier's outcome, left in the UpdateFolder, is told once when the program starts again
+// (with "-u", as the copier starts it, or later by hand).
+void TestMainWindow::updateOutcomeToldOnceAtStart_data()
+{
+    QTest::addColumn<QByteArray>("outcome");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("installed") << QByteArray("[Outcome]\nInstalled=1\nReason=\n")
+                               << "The update to version 1.2.0.0 was installed.";
+    QTest::newRow("refused") << QByteArray("[Outcome]\nInstalled=0\nReason=refused x: it does not lie inside\n")
+                             << "The update could not be installed: refused x: it does not lie inside";
+}
+
+void TestMainWindow::updateOutcomeToldOnceAtStart()
+{
+    QFETCH(QByteArray, outcome);
+    QFETCH(QString, told);
+    QTemporaryDir data;
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedHome); });
+    const QString updates = data.path() + "/Marbeck/Updates/";
+    QVERIFY(WriteTestFile(updates + UpdatePendingName, "[Update]\nVersion=1.2.0.0\n"));
+    QVERIFY(WriteTestFile(updates + UpdateOutcomeName, outcome));
+
+    TempWorkFolder work;
+    auto first = Start(work.path(), {}, {QStringLiteral("-u")});
+    first->w()->show();
+    QTRY_COMPARE(first->messages.Texts(), QStringList{told});
+    QCOMPARE(first->messages.entries[0].kind, Entry::Message);
+    QVERIFY(!QFile::exists(updates + UpdateOutcomeName));
+    first->w()->close();
+
+    auto second = Start(work.path());
+    second->w()->show();
+    QTest::qWait(100);
+    QCOMPARE(second->messages.Texts(), QStringList());
+    second->w()->close();
 }
 
 void TestMainWindow::audioLawFromReport_data()

@@ -18,6 +18,8 @@ private slots:
     void writeToMissingFileCreatesIt();
     void writeFailureIsReported();
     void sectionsAndKeysInOrder();
+    void firstOccurrenceWins();
+    void readsAfterWritesThatMoveLines();
 };
 
 void TestIniFile::caseInsensitiveLookup()
@@ -55,6 +57,16 @@ void TestIniFile::integers_data()
     QTest::newRow("bare dollar") << QByteArray("$") << -99;
     QTest::newRow("decimal with hex digit") << QByteArray("1f") << -99;
     QTest::newRow("spaces around") << QByteArray("  7  ") << 7;
+    // A sign in front of hexadecimal digits negates their 32-bit value; -INT_MIN has none.
+    QTest::newRow("negative hex") << QByteArray("-$10") << -16;
+    QTest::newRow("negative hex max") << QByteArray("-0x7FFFFFFF") << -2147483647;
+    QTest::newRow("negative hex all bits") << QByteArray("-$FFFFFFFF") << 1;
+    QTest::newRow("negative hex of INT_MIN") << QByteArray("-$80000000") << -99;
+    QTest::newRow("negative 0x of INT_MIN") << QByteArray("-0x80000000") << -99;
+    QTest::newRow("decimal below INT_MIN") << QByteArray("-2147483649") << -99;
+    QTest::newRow("many digits") << QByteArray("99999999999999999999999999") << -99;
+    QTest::newRow("many hex digits") << QByteArray("-$FFFFFFFFFFFFFFFFFFFF") << -99;
+    QTest::newRow("sign alone") << QByteArray("-") << -99;
 }
 
 void TestIniFile::integers()
@@ -152,6 +164,38 @@ void TestIniFile::sectionsAndKeysInOrder()
     QCOMPARE(ini.ReadSections(), (QList<QByteArray>{"One", "Two", "one"}));
     QCOMPARE(ini.ReadSection("ONE"), (QList<QByteArray>{"b", "a"})); // the first section of that name
     QCOMPARE(ini.ReadSection("two"), QList<QByteArray>{});
+}
+
+void TestIniFile::firstOccurrenceWins()
+{
+    IniFile ini(QString(), false);
+    // Duplicate keys, a section repeated in another letter case, Latin-1 letters in names,
+    // keys before any section (ignored).
+    ini.SetContent("stray=1\n[A]\nk=first\nK=second\n[\xC4rger]\n\xE9t\xE9=1\n[a]\nk=third\nonly=later\n");
+    QCOMPARE(ini.ReadString("a", "k", ""), QByteArray("first"));
+    QCOMPARE(ini.ReadString("A", "only", "none"), QByteArray("none")); // only the first [A] counts
+    QCOMPARE(ini.ReadString("\xE4RGER", "\xC9T\xC9", ""), QByteArray("1"));
+    QCOMPARE(ini.ReadString("", "stray", "none"), QByteArray("none"));
+    QCOMPARE(ini.ReadSection("A"), (QList<QByteArray>{"k", "K"}));
+}
+
+void TestIniFile::readsAfterWritesThatMoveLines()
+{
+    // A key inserted into the first section moves every later line; reads still find them.
+    TempWorkFolder wf;
+    IniFile ini(wf.path() + "moves.ini", false);
+    ini.SetContent("[A]\nx=1\n[B]\ny=2\n[C]\nz=3\n");
+    QCOMPARE(ini.ReadString("C", "z", ""), QByteArray("3"));
+    QVERIFY(ini.WriteString("A", "new", "n"));
+    QVERIFY(ini.WriteString("B", "y", "22"));
+    QVERIFY(ini.WriteString("D", "w", "4"));
+    QCOMPARE(ini.ReadString("A", "new", ""), QByteArray("n"));
+    QCOMPARE(ini.ReadString("B", "y", ""), QByteArray("22"));
+    QCOMPARE(ini.ReadString("C", "z", ""), QByteArray("3"));
+    QCOMPARE(ini.ReadString("D", "w", ""), QByteArray("4"));
+    QCOMPARE(ini.ReadSections(), (QList<QByteArray>{"A", "B", "C", "D"}));
+    QVERIFY(ini.UpdateFile());
+    QCOMPARE(ReadTestFile(wf.path() + "moves.ini"), QByteArray("[A]\nx=1\nnew=n\n[B]\ny=22\n[C]\nz=3\n[D]\nw=4\n"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 // The loopback HTTP server of the update tests (update_server.py run by /usr/bin/python3):
-// serves the files of Root() and the special paths /redirect/<n>/, /stall/, /slow/,
+// serves the files of Root() and the special paths /redirect/<n>/, /stall/, /slow/, /endless,
 // /status/<code>. Started on a free port, always stopped by the destructor.
 class HttpTestServer
 {

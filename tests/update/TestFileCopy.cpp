@@ -3,6 +3,7 @@
 // Everything lies in a temporary root: data/ is XDG_DATA_HOME (so the UpdateFolder is
 // data/Marbeck/Updates/), prog/ the program's folder with a copy of the stand-in program.
 #include "TestFolders.h"
+#include "Updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ private slots:
     void refusedUpdateChangesNothing();
     void badArguments_data();
     void badArguments();
-    void givesUpWhileProgramRuns();
+    void waitsAsLongAsProgramRuns();
 
 private:
     QString Root() const { return m_root->path() + QLatin1Char('/'); }
@@ -61,6 +62,8 @@ private:
     CopierRun RunCopier(const QStringList& args, int waitMs, bool endProgram);
     // Every entry below folder: its kind, permissions and content.
     QMap<QString, QString> Snapshot(const QString& folder) const;
+    // What the program would tell the user at its next start (empty: nothing).
+    QString OutcomeAtNextStart() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QProcess> m_program;
@@ -138,6 +141,17 @@ CopierRun TestFileCopy::RunCopier(const QStringList& args, int waitMs, bool endP
     return run;
 }
 
+QString TestFileCopy::OutcomeAtNextStart() const
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (Root() + QStringLiteral("data")).toLocal8Bit());
+    QString message;
+    if (!TakeUpdateOutcome(&message))
+        message.clear();
+    qputenv("XDG_DATA_HOME", saved);
+    return message;
+}
+
 QMap<QString, QString> TestFileCopy::Snapshot(const QString& folder) const
 {
     QMap<QString, QString> entries;
@@ -169,10 +183,15 @@ void TestFileCopy::placesUpdateAndRestarts()
     const QStringList targets{Updates() + QStringLiteral("Pellaro"), Updates() + QStringLiteral("helper"),
                               Updates() + QStringLiteral("Pellaro.html"), Updates() + QStringLiteral("docs/extra.txt")};
 
+    // What the update checker notes when it hands over.
+    QVERIFY(WriteFile(Updates() + QLatin1String(UpdatePendingName), "[Update]\nVersion=1.2.0.0\n"));
     const qint64 pid = StartProgram();
     QVERIFY(pid > 0);
     const CopierRun run = RunCopier(Arguments(pid, targets), 10000, true);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // Told once, at the next start.
+    QCOMPARE(OutcomeAtNextStart(), QStringLiteral("The update to version 1.2.0.0 was installed."));
+    QCOMPARE(OutcomeAtNextStart(), QString());
 
     QCOMPARE(ReadTestFile(Program()), newProgram);
     QCOMPARE(QFileInfo(Program()).permissions() & Executable, Executable);
@@ -183,7 +202,7 @@ void TestFileCopy::placesUpdateAndRestarts()
     QCOMPARE(ReadTestFile(Prog() + QStringLiteral("docs/extra.txt")), QByteArray("extra"));
     // Nothing left beside the placed files; the consumed .temp files are gone, the rest stays.
     QCOMPARE(FilesIn(Prog()), (QStringList{"Pellaro", "Pellaro.html", "helper"}));
-    QCOMPARE(FilesIn(Updates()), (QStringList{"FileCopy.log", "Pellaro.html"}));
+    QCOMPARE(FilesIn(Updates()), (QStringList{"FileCopy.log", "Pellaro.html"})); // the outcome was taken
     QCOMPARE(FilesIn(Updates() + QStringLiteral("docs")), QStringList());
 
     // The new program was started with -u.
@@ -273,8 +292,16 @@ void TestFileCopy::refusedUpdateChangesNothing()
     QCOMPARE(Snapshot(Root() + QStringLiteral("elsewhere/")), elsewhereBefore);
     auto updatesAfter = Snapshot(Updates());
     QVERIFY(updatesAfter.remove(QStringLiteral("FileCopy.log")) == 1);
+    QVERIFY(updatesAfter.remove(QLatin1String(UpdateOutcomeName)) == 1);
     QCOMPARE(updatesAfter, updatesBefore); // the downloads stay for another try
+    // The user learns why at the next start: the copier's first error.
     const QString log = CopierLog();
+    const QString told = OutcomeAtNextStart();
+    QVERIFY2(told.startsWith(QStringLiteral("The update could not be installed: ")), qPrintable(told));
+    const qsizetype at = log.indexOf(QStringLiteral("error: "));
+    QVERIFY(at >= 0);
+    const QString firstError = log.mid(at + 7, log.indexOf(QLatin1Char('\n'), at) - at - 7);
+    QCOMPARE(told, QStringLiteral("The update could not be installed: ") + firstError);
     QVERIFY2(log.contains(logLine), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("the update was not installed")), qPrintable(log));
     QVERIFY2(run.err.contains(logLine), qPrintable(run.err));
@@ -331,21 +358,37 @@ void TestFileCopy::badArguments()
     QVERIFY(!QFile::exists(RestartLog()));
 }
 
-// The program keeps running: after the (shortened) wait the copier gives up and touches nothing.
-void TestFileCopy::givesUpWhileProgramRuns()
+// The program stays open past the wait (its close question unanswered; the wait shortened to
+// 300 ms): the copier notes that and keeps waiting, then installs once the program has ended,
+// and the outcome is there for the next start.
+void TestFileCopy::waitsAsLongAsProgramRuns()
 {
-    QVERIFY(WriteFile(Updates() + QStringLiteral("Pellaro.temp"), m_standIn + "\n#new version"));
+    const QByteArray newProgram = m_standIn + "\n#new version";
+    QVERIFY(WriteFile(Updates() + QStringLiteral("Pellaro.temp"), newProgram));
+    QVERIFY(WriteFile(Updates() + QLatin1String(UpdatePendingName), "[Update]\nVersion=7.0.0.1\n"));
     const qint64 pid = StartProgram();
     QVERIFY(pid > 0);
-    const auto before = Snapshot(Prog());
-    const CopierRun run = RunCopier(Arguments(pid, {Updates() + QStringLiteral("Pellaro")}), 300, false);
-    QCOMPARE(run.exitCode, 3);
-    QCOMPARE(m_program->state(), QProcess::Running);
-    QCOMPARE(Snapshot(Prog()), before);
-    QVERIFY(QFile::exists(Updates() + QStringLiteral("Pellaro.temp")));
-    const QString log = CopierLog();
-    QVERIFY2(log.contains(QStringLiteral("did not end within 300 ms; nothing was changed")), qPrintable(log));
-    QVERIFY2(!log.contains(QStringLiteral("started ")), qPrintable(log));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Root() + QStringLiteral("data"));
+    env.insert(QStringLiteral("PELLARO_FILECOPY_WAIT_MS"), QStringLiteral("300"));
+    env.insert(QStringLiteral("PELLARO_STANDIN_LOG"), RestartLog());
+    QProcess copier;
+    copier.setProcessEnvironment(env);
+    copier.start(BinDir() + QStringLiteral("/FileCopy"), Arguments(pid, {Updates() + QStringLiteral("Pellaro")}));
+    QVERIFY(copier.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(CopierLog().contains(QStringLiteral("is still running after 300 ms")), 10000);
+    QTest::qWait(1500); // well past the wait: the copier is still there, nothing placed yet
+    QCOMPARE(copier.state(), QProcess::Running);
+    QCOMPARE(ReadTestFile(Program()), m_standIn);
+
+    m_program->kill();
+    QVERIFY(m_program->waitForFinished(5000));
+    QVERIFY(copier.waitForFinished(20000));
+    QVERIFY2(copier.exitCode() == 0, copier.readAllStandardError().constData());
+    QCOMPARE(ReadTestFile(Program()), newProgram);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(RestartLog()), 10000);
+    QCOMPARE(OutcomeAtNextStart(), QStringLiteral("The update to version 7.0.0.1 was installed."));
 }
 
 QTEST_GUILESS_MAIN(TestFileCopy)

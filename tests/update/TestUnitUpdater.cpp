@@ -1,7 +1,9 @@
 // TFormUpdater offscreen: its layout and states, from "Check Update" to the OK result,
 // against a real HTTP server on loopback. With PELLARO_SCREENSHOT_DIR set, the states are
 // saved there as PNG files.
+#include "DescriptorSigning.h"
 #include "HttpTestServer.h"
+#include "SignedUpdates.h"
 #include "TestFolders.h"
 #include "UnitUpdater.h"
 #include "Updater.h"
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -59,6 +62,65 @@ void ExpectPlace(QPushButton* b, const QRect& design)
     QVERIFY(g.width() >= caption + 8);
 }
 
+double Luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn on a widget against its background, read from its pixels:
+// the background is the commonest colour, the text the colour that stands out most from it.
+double TextContrast(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, Contrast(it.key(), background));
+    return best;
+}
+
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x20, 0x21, 0x24), text(0xe8, 0xea, 0xed), grey(0x80, 0x86, 0x8b);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(0x17, 0x17, 0x17));
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x30, 0x31, 0x34));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x8a, 0xb4, 0xf8));
+    p.setColor(QPalette::HighlightedText, window);
+    p.setColor(QPalette::Mid, QColor(0x5f, 0x63, 0x68));
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, grey);
+    return p;
+}
+
 void Shot(QWidget* w, const char* name)
 {
     const QPixmap pm = w->grab();
@@ -90,6 +152,12 @@ private Q_SLOTS:
     void runUpdateDialog_data();
     void runUpdateDialog();
     void activationSetsAgain();
+    void downloadRefused_data();
+    void downloadRefused();
+    void serverTextIsPlainText();
+    void labelShowsWholeText_data();
+    void labelShowsWholeText();
+    void readableOnDarkPalette();
 
 private:
     QString Descriptor(const QByteArray& latest, const QByteArray& sectionBody, const QByteArray& files);
@@ -97,6 +165,7 @@ private:
     QString CopierLog() const { return m_work.path() + QStringLiteral("copier.log"); }
 
     HttpTestServer m_server;
+    TestSigner m_signer;
     QTemporaryDir m_data;
     TempWorkFolder m_work;
     QString m_updates;
@@ -138,10 +207,7 @@ QString TestUnitUpdater::Descriptor(const QByteArray& latest, const QByteArray& 
     static int n = 0;
     QByteArray text =
         "[General]\nLatestVersion=" + latest + "\nVersionCount=1\nVersionSection0=S\n[S]\n" + sectionBody + files;
-    text.replace('@', m_server.Url(QString()).toLatin1());
-    const QString name = QStringLiteral("softwupd/Pellaro%1.ini").arg(++n);
-    m_server.Put(name, text);
-    const QString url = m_server.Url(QLatin1Char('/') + name);
+    const QString url = m_signer.Publish(m_server, QStringLiteral("softwupd/Pellaro%1.ini").arg(++n), text);
     qputenv("PELLARO_UPDATE_URL", url.toLatin1());
     return url;
 }
@@ -149,6 +215,7 @@ QString TestUnitUpdater::Descriptor(const QByteArray& latest, const QByteArray& 
 TFormUpdater* TestUnitUpdater::NewDialog()
 {
     m_dialog = std::make_unique<TFormUpdater>(m_main.get(), m_work.path());
+    m_signer.Trust(*m_dialog->ApplUpdater());
     m_dialog->ApplUpdater()->SetCopier(BinDir() + QStringLiteral("/update-copier-standin"));
     m_dialog->ApplUpdater()->SetTransferTimeout(2000);
     m_dialog->open();
@@ -190,15 +257,27 @@ void TestUnitUpdater::readyState()
 void TestUnitUpdater::noUpdate_data()
 {
     QTest::addColumn<QString>("why");
-    QTest::newRow("same version") << "same";
-    QTest::newRow("no matching section") << "mask";
-    QTest::newRow("server answers 404") << "404";
-    QTest::newRow("server stalls") << "stall";
+    QTest::addColumn<QString>("label"); // "...": the label begins with the text before it
+    QTest::newRow("same version") << "same"
+                                  << "There is no update available";
+    QTest::newRow("no matching section") << "mask"
+                                         << "There is no update available";
+    QTest::newRow("server answers 404")
+        << "404"
+        << "There is no update available\n%1/softwupd/none.ini: the server answered HTTP status 404 Not Found";
+    QTest::newRow("server stalls") << "stall"
+                                   << "There is no update available\n...";
+    QTest::newRow("endless answer") << "endless"
+                                    << "There is no update available\n%1/endless: the answer is larger than 1 MiB";
+    QTest::newRow("descriptor not signed") << "unsigned"
+                                           << "The update information could not be verified.";
 }
 
 void TestUnitUpdater::noUpdate()
 {
     QFETCH(QString, why);
+    QFETCH(QString, label);
+    label.replace(QStringLiteral("%1"), m_server.Url(QString()));
     const QByteArray file = "FileCount=1\nFileSection0=F\n[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\n";
     if (why == QLatin1String("same"))
         Descriptor(Installed().toLatin1(), "", file);
@@ -206,7 +285,12 @@ void TestUnitUpdater::noUpdate()
         Descriptor(Newer().toLatin1(), "Mask=0.1\n", file);
     else if (why == QLatin1String("404"))
         qputenv("PELLARO_UPDATE_URL", m_server.Url(QStringLiteral("/softwupd/none.ini")).toLatin1());
-    else
+    else if (why == QLatin1String("endless"))
+        qputenv("PELLARO_UPDATE_URL", m_server.Url(QStringLiteral("/endless")).toLatin1());
+    else if (why == QLatin1String("unsigned")) {
+        const QString url = Descriptor(Newer().toLatin1(), "", file);
+        QVERIFY(QFile::remove(m_server.Root() + url.section(QLatin1Char('/'), 3) + QStringLiteral(".sig")));
+    } else
         qputenv("PELLARO_UPDATE_URL", m_server.Url(QStringLiteral("/stall/files/Pellaro")).toLatin1());
     TFormUpdater* d = NewDialog();
     d->ApplUpdater()->SetTransferTimeout(400);
@@ -214,8 +298,13 @@ void TestUnitUpdater::noUpdate()
     QTest::mouseClick(check, Qt::LeftButton);
     QVERIFY(!check->isEnabled());
     QVERIFY(Child<QWidget>(d, "SimplePanelUpdate")->isVisible());
-    QCOMPARE(Child<QLabel>(d, "LabelUpdate")->text(), QStringLiteral("There is no update available"));
+    const QString shown = Child<QLabel>(d, "LabelUpdate")->text();
+    if (label.endsWith(QLatin1String("...")))
+        QVERIFY2(shown.startsWith(label.chopped(3)) && shown.size() > label.size(), qPrintable(shown));
+    else
+        QCOMPARE(shown, label);
     QVERIFY(Child<QPushButton>(d, "ButtonUpdate")->isHidden());
+    QVERIFY(Child<QPlainTextEdit>(d, "MemoUpdate")->toPlainText().isEmpty());
     auto* cancel = Child<QPushButton>(d, "ButtonCancel");
     QVERIFY(cancel->isVisible() && cancel->isEnabled());
     QCOMPARE(cancel->text(), QStringLiteral("&Cancel"));
@@ -373,9 +462,12 @@ void TestUnitUpdater::runUpdateDialog()
         auto* d = m_main->findChild<TFormUpdater*>();
         QVERIFY(d);
         QVERIFY(d->isModal() && d->parentWidget() == m_main.get());
+        m_signer.Trust(*d->ApplUpdater());
         d->ApplUpdater()->SetCopier(BinDir() + QStringLiteral("/update-copier-standin"));
         Child<QPushButton>(d, "ButtonCheckUpdate")->click();
         Child<QPushButton>(d, download ? "ButtonUpdate" : "ButtonCancel")->click();
+        if (d->isVisible()) // not ended as expected: the test fails below, without hanging
+            d->done(QDialog::Rejected);
         driven = true;
     });
     const bool ok = RunUpdateDialog(m_main.get(), m_work.path());
@@ -397,6 +489,144 @@ void TestUnitUpdater::activationSetsAgain()
     QCOMPARE(d->ApplUpdater()->UpdateFile(), m_work.path() + QStringLiteral("uPellaro.ini"));
     QCOMPARE(d->ApplUpdater()->GetCurrentVersion(), Installed());
     QCOMPARE(d->windowTitle(), QStringLiteral("Current version ") + Installed());
+}
+
+// Each row: the file section of an update that must not be installed, and what the dialog says.
+void TestUnitUpdater::downloadRefused_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("hash differs") << QByteArray("Source=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSHA256=") +
+                                         Sha256Hex("not it") + "\n"
+                                  << "The update could not be verified and was not installed.";
+    QTest::newRow("body past its Size")
+        << QByteArray("Source=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSize=100\n")
+        << "The update could not be installed: SERVER/files/Pellaro: the answer is larger than 100 bytes";
+    QTest::newRow("target that cannot be written")
+        << QByteArray("Source=@/files/Pellaro\nTarget=%MAIN_DIR%\\missing/Pellaro\n")
+        << "The update could not be installed: cannot write UPDATES/missing/Pellaro.temp";
+}
+
+void TestUnitUpdater::downloadRefused()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, label);
+    label.replace(QStringLiteral("SERVER"), m_server.Url(QString()));
+    label.replace(QStringLiteral("UPDATES/"), m_updates);
+    Descriptor(Newer().toLatin1(), "FileCount=2\nFileSection0=H\nFileSection1=F\n",
+               "[H]\nSource=@/files/Pellaro.html\nTarget=%MAIN_DIR%\\Pellaro.html\n"
+               "[F]\n" +
+                   section + "UseTemp=1\nNeedRestart=1\n");
+    TFormUpdater* d = NewDialog();
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonCheckUpdate"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonUpdate"), Qt::LeftButton);
+    // Done, not OK: the program keeps running, and the user reads why.
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    auto* shown = Child<QLabel>(d, "LabelUpdate");
+    QCOMPARE(shown->text(), label);
+    QVERIFY(shown->isVisible());
+    QVERIFY(shown->geometry().right() < Child<QWidget>(d, "SimplePanelUpdate")->width());
+    QCOMPARE(FilesIn(m_updates), QStringList()); // the first file went again with the failed run
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(CopierLog()));
+    d->close();
+}
+
+void TestUnitUpdater::serverTextIsPlainText()
+{
+    const QByteArray markup = "<font color=#ff0000 size=6>beta</font>";
+    Descriptor("99." + markup, "FileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=<b>bold</b> &amp;\n",
+               "[F]\nSource=@/files/Pellaro.html\nTarget=%MAIN_DIR%\\Pellaro.html\n");
+    TFormUpdater* d = NewDialog();
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonCheckUpdate"), Qt::LeftButton);
+    auto* label = Child<QLabel>(d, "LabelUpdate");
+    const QString expected = QStringLiteral("There is an Update available from v") + Installed() +
+                             QStringLiteral(" to v99.") + QString::fromLatin1(markup);
+    QCOMPARE(label->text(), expected);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    // Shown as the characters themselves: as wide as the plain text, not a large red "beta".
+    const QFontMetrics fm(label->font());
+    QVERIFY(label->sizeHint().width() >= fm.horizontalAdvance(QString::fromLatin1(markup)));
+    QVERIFY(label->toolTip().contains(QStringLiteral("&lt;font color=#ff0000 size=6&gt;")));
+    QCOMPARE(Child<QPlainTextEdit>(d, "MemoUpdate")->toPlainText(), QStringLiteral("<b>bold</b> &amp;"));
+}
+
+void TestUnitUpdater::labelShowsWholeText_data()
+{
+    QTest::addColumn<int>("points"); // 0: the dialog's own font
+    QTest::newRow("dialog font") << 0;
+    QTest::newRow("10 pt") << 10;
+    QTest::newRow("11 pt") << 11;
+}
+
+void TestUnitUpdater::labelShowsWholeText()
+{
+    QFETCH(int, points);
+    Descriptor("99.2.0.(beta)", "FileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=d\n",
+               "[F]\nSource=@/files/Pellaro.html\nTarget=%MAIN_DIR%\\Pellaro.html\n");
+    TFormUpdater* d = NewDialog();
+    if (points > 0) {
+        QFont f = d->font();
+        f.setPointSize(points);
+        d->setFont(f);
+    }
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonCheckUpdate"), Qt::LeftButton);
+    auto* label = Child<QLabel>(d, "LabelUpdate");
+    auto* panel = Child<QWidget>(d, "SimplePanelUpdate");
+    auto* memo = Child<QPlainTextEdit>(d, "MemoUpdate");
+    const QString text = label->text();
+    QVERIFY(text.endsWith(QStringLiteral(" to v99.2.0.(beta)")));
+    // Inside the panel, tall enough for every wrapped line, and not covered by the text box.
+    const QRect g = label->geometry();
+    QVERIFY2(g.left() >= 0 && g.right() < panel->width(),
+             qPrintable(QStringLiteral("%1..%2").arg(g.left()).arg(g.right())));
+    const QFontMetrics fm(label->font());
+    const QRect needed = fm.boundingRect(QRect(0, 0, g.width(), 10000), Qt::TextWordWrap, text);
+    QVERIFY2(needed.width() <= g.width() && needed.height() <= g.height(),
+             qPrintable(QStringLiteral("needs %1x%2 in %3x%4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(g.width())
+                            .arg(g.height())));
+    QVERIFY(memo->geometry().top() > g.bottom());
+    QVERIFY(memo->height() >= 40);
+    QVERIFY(memo->geometry().bottom() < Child<QPushButton>(d, "ButtonCancel")->geometry().top());
+    if (points == 11)
+        Shot(d, "update-available-11pt");
+}
+
+void TestUnitUpdater::readableOnDarkPalette()
+{
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    QApplication::setPalette(DarkPalette());
+    Descriptor(Newer().toLatin1(), "FileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New: dark.\n",
+               "[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSHA256=" + Sha256Hex("other") + "\n");
+    TFormUpdater* d = NewDialog();
+    auto* check = Child<QPushButton>(d, "ButtonCheckUpdate");
+    QVERIFY2(TextContrast(check) >= 4.5, qPrintable(QString::number(TextContrast(check))));
+    QTest::mouseClick(check, Qt::LeftButton);
+    for (const char* name : {"ButtonCancel", "ButtonUpdate"}) {
+        auto* b = Child<QPushButton>(d, name);
+        QVERIFY2(TextContrast(b) >= 4.5,
+                 qPrintable(QString::fromLatin1(name) + QLatin1Char(' ') + QString::number(TextContrast(b))));
+    }
+    auto* label = Child<QLabel>(d, "LabelUpdate");
+    QVERIFY2(TextContrast(label) >= 4.5, qPrintable(QString::number(TextContrast(label))));
+    auto* memo = Child<QPlainTextEdit>(d, "MemoUpdate");
+    QVERIFY2(TextContrast(memo->viewport()) >= 4.5, qPrintable(QString::number(TextContrast(memo->viewport()))));
+    Shot(d, "update-available-dark");
+    // Greyed buttons after a refused download still read.
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonUpdate"), Qt::LeftButton);
+    for (const char* name : {"ButtonCancel", "ButtonUpdate"}) {
+        auto* b = Child<QPushButton>(d, name);
+        QVERIFY(!b->isEnabled());
+        QVERIFY2(TextContrast(b) >= 3.0,
+                 qPrintable(QString::fromLatin1(name) + QLatin1Char(' ') + QString::number(TextContrast(b))));
+    }
+    QVERIFY2(TextContrast(label) >= 4.5, qPrintable(QString::number(TextContrast(label))));
+    d->close();
 }
 
 QTEST_MAIN(TestUnitUpdater)

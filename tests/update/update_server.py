@@ -6,6 +6,7 @@ Serves the files under --root and, for the tests, a few special paths:
   /stall/<path>          sends the headers and the first bytes of <path>, then goes silent
   /slow/<path>           sends <path> in eight pieces, 150 ms apart
   /status/<code>         answers with that status and a short body
+  /endless               answers 200 without a length and sends bytes until the client hangs up
 A request in absolute form (GET http://host/path, as sent to a proxy) is served by its path.
 Every request is appended to --log as "GET <path>" or "PROXY <path>".
 
@@ -64,6 +65,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             rest = "/".join(parts[3:])
             location = f"/redirect/{n - 1}/{rest}" if n > 1 else f"/{rest}"
             self.send_bytes(302, b"moved", "text/plain", {"Location": location})
+            return
+        if len(parts) >= 2 and parts[1] == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            block = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
             return
         if len(parts) >= 3 and parts[1] == "status":
             code = int(parts[2])

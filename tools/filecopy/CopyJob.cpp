@@ -30,6 +30,7 @@ namespace {
 
 constexpr qint64 MaxPid = 0x7FFFFFFF;
 constexpr int PollMs = 100;
+constexpr int SlowPollMs = 500;
 
 fs::path ToPath(const QString& s)
 {
@@ -316,18 +317,25 @@ bool ParseCopierArguments(const QStringList& args, CopierRequest* request, QStri
     return true;
 }
 
-WaitResult WaitForProgramEnd(qint64 pid, const QString& program, int timeoutMs)
+WaitResult WaitForProgramEnd(qint64 pid, const QString& program, int noticeMs,
+                             const std::function<void()>& stillWaiting)
 {
     QElapsedTimer timer;
     timer.start();
+    bool noticed = false;
 #ifdef Q_OS_WIN
     Q_UNUSED(program);
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED ? WaitResult::TimedOut : WaitResult::Ended;
-    const DWORD r = WaitForSingleObject(process, static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs));
+        return WaitResult::Ended;
+    if (WaitForSingleObject(process, static_cast<DWORD>(noticeMs < 0 ? 0 : noticeMs)) != WAIT_OBJECT_0) {
+        if (stillWaiting)
+            stillWaiting();
+        WaitForSingleObject(process, INFINITE);
+    }
     CloseHandle(process);
-    return r == WAIT_OBJECT_0 ? WaitResult::Ended : WaitResult::TimedOut;
+    Q_UNUSED(noticed);
+    return WaitResult::Ended;
 #else
     const QString canonicalProgram = QFileInfo(program).canonicalFilePath();
     const auto p = static_cast<pid_t>(pid);
@@ -337,9 +345,12 @@ WaitResult WaitForProgramEnd(qint64 pid, const QString& program, int timeoutMs)
         const QString running = ProcessProgram(p);
         if (!running.isEmpty() && running != program && running != canonicalProgram)
             return WaitResult::OtherProgram;
-        if (timer.elapsed() >= timeoutMs)
-            return WaitResult::TimedOut;
-        QThread::msleep(PollMs);
+        if (!noticed && timer.elapsed() >= noticeMs) {
+            noticed = true;
+            if (stillWaiting)
+                stillWaiting();
+        }
+        QThread::msleep(noticed ? SlowPollMs : PollMs);
     }
 #endif
 }

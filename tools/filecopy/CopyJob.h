@@ -24,13 +24,15 @@ using LogLine = std::function<void(const QString&)>;
 enum class WaitResult {
     Ended,        // no such process any more (or only its zombie)
     OtherProgram, // the number now belongs to another program: the one we waited for has ended
-    TimedOut,
 };
 
-// Polls until process pid has ended, at most timeoutMs. Where the process's program file
-// can be read (/proc/<pid>/exe), a process running something other than program counts as
+// Sleeps until process pid has ended, however long that takes (the program may be asking the
+// user whether to save, and that question may stay open). Polled every 100 ms for noticeMs,
+// then every 500 ms; after noticeMs, stillWaiting is called once. Where the process's program
+// file can be read (/proc/<pid>/exe), a process running something other than program counts as
 // ended: its number was reused.
-WaitResult WaitForProgramEnd(qint64 pid, const QString& program, int timeoutMs);
+WaitResult WaitForProgramEnd(qint64 pid, const QString& program, int noticeMs,
+                             const std::function<void()>& stillWaiting);
 
 // Places every target's data into programFolder (+ the target's path relative to
 // updateFolder), all or nothing: each file is first staged beside its destination, then all

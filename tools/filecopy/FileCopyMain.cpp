@@ -5,9 +5,14 @@
 // It writes what it did to FileCopy.log in the UpdateFolder and to stderr.
 //
 // Exit codes: 0 placed and restarted; 1 nothing placed (the unchanged program is restarted);
-// 2 bad arguments; 3 the program did not end in time; 4 the program could not be restarted.
+// 2 bad arguments; 4 the program could not be restarted. (3, "the program did not end in time",
+// is no longer used: the copier waits for as long as the program runs.)
 //
-// PELLARO_FILECOPY_WAIT_MS sets how long to wait for the program to end (default 60000).
+// The outcome, installed or not and why, also goes to FileCopy.outcome in the UpdateFolder,
+// where the program finds it at its next start and tells the user.
+//
+// PELLARO_FILECOPY_WAIT_MS sets after how long the log notes that the program is still running
+// (default 60000).
 #include "CopyJob.h"
 #include "Updater.h"
 
@@ -36,8 +41,13 @@ public:
             Line(QStringLiteral("warning: cannot write the log %1: %2").arg(path, m_file.errorString()));
     }
 
+    // The first error line, without its "error: ", as the reason the user is given.
+    const QString& FirstError() const { return m_firstError; }
+
     void Line(const QString& text)
     {
+        if (m_firstError.isEmpty() && text.startsWith(QLatin1String("error: ")))
+            m_firstError = text.mid(7);
         const QByteArray line = text.toLocal8Bit();
         std::fprintf(stderr, "FileCopy: %s\n", line.constData());
         std::fflush(stderr);
@@ -49,6 +59,7 @@ public:
 
 private:
     QFile m_file;
+    QString m_firstError;
 };
 
 int WaitMs(Log& log)
@@ -60,7 +71,7 @@ int WaitMs(Log& log)
     const int ms = text.toInt(&ok);
     if (!ok || ms < 0) {
         log.Line(QStringLiteral("warning: PELLARO_FILECOPY_WAIT_MS=\"%1\" is not a number of milliseconds; "
-                                "waiting %2 ms")
+                                "noting after %2 ms that it still runs")
                      .arg(QString::fromLocal8Bit(text), QString::number(DefaultWaitMs)));
         return DefaultWaitMs;
     }
@@ -95,6 +106,7 @@ int main(int argc, char* argv[])
     if (!ParseCopierArguments(args, &request, &error)) {
         log.Line(QStringLiteral("error: bad arguments: %1").arg(error));
         log.Line(QStringLiteral("usage: FileCopy -id <pid> -p \"<program path> -u\" -f <file> [-f <file> ...]"));
+        WriteUpdateOutcome(updateFolder, false, QStringLiteral("the copier was started with bad arguments"));
         return 2;
     }
     const QString programFolder = QFileInfo(request.program).absolutePath() + QLatin1Char('/');
@@ -103,7 +115,11 @@ int main(int argc, char* argv[])
             .arg(request.program, QString::number(request.pid), QString::number(request.targets.size()), updateFolder));
 
     const int waitMs = WaitMs(log);
-    switch (WaitForProgramEnd(request.pid, request.program, waitMs)) {
+    const auto stillWaiting = [&] {
+        log.Line(QStringLiteral("process %1 (%2) is still running after %3 ms; waiting until it ends")
+                     .arg(QString::number(request.pid), request.program, QString::number(waitMs)));
+    };
+    switch (WaitForProgramEnd(request.pid, request.program, waitMs, stillWaiting)) {
     case WaitResult::Ended:
         log.Line(QStringLiteral("process %1 has ended").arg(request.pid));
         break;
@@ -111,20 +127,18 @@ int main(int argc, char* argv[])
         log.Line(QStringLiteral("process %1 now runs another program; %2 has ended")
                      .arg(QString::number(request.pid), request.program));
         break;
-    case WaitResult::TimedOut:
-        log.Line(QStringLiteral("error: process %1 (%2) did not end within %3 ms; nothing was changed")
-                     .arg(QString::number(request.pid), request.program, QString::number(waitMs)));
-        return 3;
     }
 
     const bool placed = PlaceUpdate(request.targets, updateFolder, programFolder, request.program,
                                     [&log](const QString& line) { log.Line(line); });
+    // The outcome is written before the program starts again, so that it finds it.
+    if (placed)
+        log.Line(QStringLiteral("the update is installed"));
+    else
+        log.Line(QStringLiteral("the update was not installed"));
+    if (!WriteUpdateOutcome(updateFolder, placed, log.FirstError()))
+        log.Line(QStringLiteral("warning: cannot write the outcome to %1").arg(updateFolder));
     if (!Restart(request.program, log))
         return 4;
-    if (!placed) {
-        log.Line(QStringLiteral("the update was not installed"));
-        return 1;
-    }
-    log.Line(QStringLiteral("the update is installed"));
-    return 0;
+    return placed ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "Updater.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -80,6 +82,14 @@ QPushButton* FlatButton(const QString& caption, QWidget* parent, const char* nam
     return b;
 }
 
+// a, moved toward b by the fraction t.
+QColor Mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
 // Puts a button at its design place; one whose caption would be cut grows to the right.
 void PlaceButton(QPushButton* b, const QRect& design)
 {
@@ -100,14 +110,6 @@ TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder) : QDialog(
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
-    // Flat buttons get a thin frame, so that they read as buttons on every style.
-    setStyleSheet(QStringLiteral(
-        "QPushButton[flat=\"true\"] { border: 1px solid #8c96a3; border-radius: 3px; background: #fbfbfc;"
-        " padding: 0px 4px; }"
-        "QPushButton[flat=\"true\"]:hover { border-color: #2f6fc0; background: #e8f0fb; }"
-        "QPushButton[flat=\"true\"]:pressed { background: #d3e2f7; }"
-        "QPushButton[flat=\"true\"]:focus { border-color: #2f6fc0; }"
-        "QPushButton[flat=\"true\"]:disabled { border-color: #c9ced4; color: #9aa0a6; background: #f3f3f4; }"));
     resize(DesignWidth, DesignHeight);
 
     Image1 = new QLabel(this);
@@ -125,14 +127,13 @@ TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder) : QDialog(
 
     LabelUpdate = new QLabel(SimplePanelUpdate);
     LabelUpdate->setObjectName(QStringLiteral("LabelUpdate"));
+    // Versions and reasons come from the server: shown as the characters they are, never as markup.
+    LabelUpdate->setTextFormat(Qt::PlainText);
+    LabelUpdate->setWordWrap(true);
 
     MemoUpdate = new QPlainTextEdit(SimplePanelUpdate);
     MemoUpdate->setObjectName(QStringLiteral("MemoUpdate"));
     MemoUpdate->setEnabled(false);
-    // Greyed, but dark enough to be read.
-    QPalette memoPalette = MemoUpdate->palette();
-    memoPalette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x5f, 0x63, 0x68));
-    MemoUpdate->setPalette(memoPalette);
     MemoUpdate->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     ProgressBar1 = new QProgressBar(SimplePanelUpdate);
@@ -154,28 +155,80 @@ TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder) : QDialog(
     connect(ButtonUpdate, &QPushButton::clicked, this, [this] { ButtonUpdateClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
 
+    ApplyPalette();
     LayOut();
+}
+
+void TFormUpdater::ApplyPalette()
+{
+    if (m_applyingPalette || !MemoUpdate)
+        return;
+    m_applyingPalette = true;
+    const QPalette pal = palette();
+    const QColor face = pal.color(QPalette::Active, QPalette::Button);
+    const QColor text = pal.color(QPalette::Active, QPalette::ButtonText);
+    const QColor accent = pal.color(QPalette::Active, QPalette::Highlight);
+    // Flat buttons get a thin frame, so that they read as buttons on every style. Every colour
+    // comes from the palette, so a dark colour theme gives light text on dark buttons; greyed
+    // text keeps enough contrast to be read.
+    const QString sheet =
+        QStringLiteral("QPushButton[flat=\"true\"] { border: 1px solid %1; border-radius: 3px; background: %2;"
+                       " color: %3; padding: 0px 4px; }"
+                       "QPushButton[flat=\"true\"]:hover { border-color: %4; background: %5; }"
+                       "QPushButton[flat=\"true\"]:pressed { background: %6; }"
+                       "QPushButton[flat=\"true\"]:focus { border-color: %4; }"
+                       "QPushButton[flat=\"true\"]:disabled { border-color: %7; color: %8; background: %2; }")
+            .arg(Mix(text, face, 0.55).name(), face.name(), text.name(), accent.name(), Mix(face, accent, 0.12).name(),
+                 Mix(face, accent, 0.25).name(), Mix(text, face, 0.75).name(), Mix(text, face, 0.4).name());
+    if (sheet != m_styleSheet) {
+        m_styleSheet = sheet;
+        setStyleSheet(sheet);
+    }
+    // The description is greyed (disabled) but stays readable on the palette's base colour.
+    QPalette memo = pal;
+    memo.setColor(QPalette::Disabled, QPalette::Text,
+                  Mix(pal.color(QPalette::Active, QPalette::Text), pal.color(QPalette::Active, QPalette::Base), 0.25));
+    memo.setColor(QPalette::Disabled, QPalette::Base, pal.color(QPalette::Active, QPalette::Base));
+    MemoUpdate->setPalette(memo);
+    m_applyingPalette = false;
+}
+
+void TFormUpdater::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        ApplyPalette();
+    else if (e->type() == QEvent::FontChange)
+        LayOut();
 }
 
 TFormUpdater::~TFormUpdater() = default;
 
 void TFormUpdater::LayOut()
 {
+    if (!ButtonUpdate)
+        return; // still being built (the font is set first)
     const int w = width();
     const int h = height();
     Image1->setGeometry(0, 0, PictureWidth, h);
     PlaceButton(ButtonCheckUpdate, QRect(264, 104, 81, 22));
     SimplePanelUpdate->setGeometry(PictureWidth, 0, std::max(0, w - PictureWidth), h);
     const int panelWidth = SimplePanelUpdate->width();
-    // The result text stands at 40, 32; a text too long for the rest of the panel moves left
-    // rather than being cut off at the window's edge.
-    LabelUpdate->adjustSize();
-    const int textWidth = std::min(LabelUpdate->width(), std::max(0, panelWidth - 8));
-    LabelUpdate->setGeometry(std::clamp(panelWidth - 6 - textWidth, 4, 40), 32, textWidth, LabelUpdate->height());
-    // The text box keeps its place and height; it is never wider than the panel, so that
-    // its right border stays in sight.
-    MemoUpdate->setGeometry(0, 48, std::min(425, panelWidth), 145);
-    ProgressBar1->setGeometry(40, 56, 241, 20);
+    // The result text stands at 40, 32. A text too long for the rest of the panel moves left
+    // (down to 4 px) and, when it still does not fit, wraps onto further lines: it is never cut.
+    const QFontMetrics fm(LabelUpdate->font());
+    const int natural = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, LabelUpdate->text()).width() + 2;
+    const int room = std::max(1, panelWidth - 4 - 6);
+    const int textWidth = std::min(natural, room);
+    const int left = std::clamp(panelWidth - 6 - textWidth, 4, 40);
+    const int textHeight = std::max(LabelUpdate->heightForWidth(textWidth), fm.height());
+    LabelUpdate->setGeometry(left, 32, textWidth, textHeight);
+    const int below = 32 + textHeight + 4;
+    // The text box keeps its place and height unless the text above needs the room; it is never
+    // wider than the panel, so that its right border stays in sight.
+    const int memoTop = std::max(48, below);
+    MemoUpdate->setGeometry(0, memoTop, std::min(425, panelWidth), std::max(40, 193 - memoTop));
+    ProgressBar1->setGeometry(40, std::max(56, below), 241, 20);
     PlaceButton(ButtonCancel, QRect(48, 232, 65, 25));
     PlaceButton(ButtonUpdate, QRect(192, 232, 65, 25));
 }
@@ -224,6 +277,14 @@ void TFormUpdater::FormActivate()
     setWindowTitle(QStringLiteral("Current version ") + m_ApplUpdater->GetCurrentVersion());
 }
 
+void TFormUpdater::ShowResult(const QString& text)
+{
+    LabelUpdate->setText(text);
+    // Rich text in a tool tip is taken as markup: the text goes in escaped.
+    LabelUpdate->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+    LayOut();
+}
+
 void TFormUpdater::ButtonCheckUpdateClick()
 {
     if (m_busy)
@@ -234,22 +295,22 @@ void TFormUpdater::ButtonCheckUpdateClick()
     m_busy = true;
     const bool found = m_ApplUpdater->CheckUpdate();
     m_busy = false;
+    SimplePanelUpdate->show();
+    SimplePanelUpdate->raise();
     if (!found) {
         ButtonUpdate->hide();
-        SimplePanelUpdate->show();
-        SimplePanelUpdate->raise();
-        LabelUpdate->setText(QStringLiteral("There is no update available"));
-    } else {
-        SimplePanelUpdate->show();
-        SimplePanelUpdate->raise();
-        LabelUpdate->setText(QStringLiteral("There is an Update available from v") +
-                             m_ApplUpdater->GetCurrentVersion() + QStringLiteral(" to v") +
-                             m_ApplUpdater->LatestVersion());
-        for (int i = 0; i < m_ApplUpdater->GetDescriptionCount(); ++i)
-            MemoUpdate->appendPlainText(m_ApplUpdater->GetDescription(i));
+        if (m_ApplUpdater->DescriptorRead())
+            ShowResult(QStringLiteral("There is no update available"));
+        else if (m_ApplUpdater->Failure() == TUpdateFailure::Verification)
+            ShowResult(QStringLiteral("The update information could not be verified."));
+        else
+            ShowResult(QStringLiteral("There is no update available\n") + m_ApplUpdater->FailureText());
+        return;
     }
-    LabelUpdate->setToolTip(LabelUpdate->text());
-    LayOut();
+    ShowResult(QStringLiteral("There is an Update available from v") + m_ApplUpdater->GetCurrentVersion() +
+               QStringLiteral(" to v") + m_ApplUpdater->LatestVersion());
+    for (int i = 0; i < m_ApplUpdater->GetDescriptionCount(); ++i)
+        MemoUpdate->appendPlainText(m_ApplUpdater->GetDescription(i));
 }
 
 void TFormUpdater::ButtonUpdateClick()
@@ -262,8 +323,21 @@ void TFormUpdater::ButtonUpdateClick()
     m_busy = true;
     const bool done = m_ApplUpdater->DoUpdate();
     m_busy = false;
-    if (done && m_ApplUpdater->RestartNeeded() && m_ApplUpdater->CopierStarted())
+    if (done && m_ApplUpdater->RestartNeeded() && m_ApplUpdater->CopierStarted()) {
         accept();
+        return;
+    }
+    // Done: a failed run says why (nothing of it was kept).
+    switch (m_ApplUpdater->Failure()) {
+    case TUpdateFailure::None:
+        break;
+    case TUpdateFailure::Verification:
+        ShowResult(QStringLiteral("The update could not be verified and was not installed."));
+        break;
+    default:
+        ShowResult(QStringLiteral("The update could not be installed: ") + m_ApplUpdater->FailureText());
+        break;
+    }
 }
 
 void TFormUpdater::ButtonCancelClick()

@@ -40,6 +40,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -51,9 +52,13 @@ public Q_SLOTS:
 private:
     void SetProgressTag(int tag);
     void LayOut();
+    void ApplyPalette(); // colours of the flat buttons and the greyed text box, from the palette
+    void ShowResult(const QString& text);
 
     QString m_workFolder;
     bool m_busy = false; // a check or download is waiting for the network
+    bool m_applyingPalette = false;
+    QString m_styleSheet;
     QLabel* Image1 = nullptr;
     QPushButton* ButtonCheckUpdate = nullptr;
     QFrame* SimplePanelUpdate = nullptr;
