@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "IniFile.h"
+#include "InstallPaths.h"
 #include "Maker.h"
 #include "WorkFolder.h"
 
@@ -173,11 +174,7 @@ QString CompiledVersion()
 TUpdater::TUpdater(QObject* owner) : QObject(owner)
 {
     m_UpdateFile = UpdateFolder() + QStringLiteral("update.ini");
-#ifdef Q_OS_WIN
-    m_Copier = ProgramFolder() + QStringLiteral("FileCopy.exe");
-#else
-    m_Copier = ProgramFolder() + QStringLiteral("FileCopy");
-#endif
+    m_Copier = InstallPaths::CopierPath();
 }
 
 TUpdater::~TUpdater() = default;
