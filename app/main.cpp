@@ -28,36 +28,74 @@ void ScheduleScreenshot(QWidget* window, const QString& file)
     });
 }
 
+// The program's options; parsed leniently: anything unknown, such as the "-u" the update copier
+// passes when it restarts the program, is ignored; of the other arguments only "ADDRESS=" is read.
+struct ProgramOptions
+{
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption screenshot;
+};
+
+ProgramOptions Describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Configures Sonvault telephone-call recorders."));
+    parser.addPositionalArgument(QStringLiteral("ADDRESS=host"),
+                                 QCoreApplication::translate("main", "The recorder's address for this run."));
+    ProgramOptions o{
+        parser.addHelpOption(), parser.addVersionOption(),
+        QCommandLineOption(QStringLiteral("screenshot"),
+                           QCoreApplication::translate("main", "Write a picture of the main window to FILE and end."),
+                           QCoreApplication::translate("main", "FILE"))};
+    parser.addOption(o.screenshot);
+    return o;
+}
+
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(ApplicationTitle());
+    QCoreApplication::setOrganizationName(QStringLiteral("Marbeck"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELLARO_VERSION_STRING));
+}
+
+// --help and --version print and end without a window system, as on a terminal without one.
+bool AsksForText(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (AsksForText(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        InstallTranslations(app, QLocale::system());
+        QCommandLineParser parser;
+        const ProgramOptions o = Describe(parser);
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(o.version))
+            parser.showVersion();
+        parser.showHelp(0);
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle());
-    QApplication::setOrganizationName(QStringLiteral("Marbeck"));
-    QApplication::setApplicationVersion(QStringLiteral(PELLARO_VERSION_STRING));
+    SetApplicationNames();
     QGuiApplication::setDesktopFileName(QLatin1String(InstallPaths::ApplicationId));
     QApplication::setWindowIcon(ApplicationIcon());
     InstallTranslations(app, QLocale::system());
 
-    // Options are read leniently: anything unknown, such as the "-u" the update copier passes
-    // when it restarts the program, is ignored; of the other arguments only "ADDRESS=" is read.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QApplication::translate("main", "Configures Sonvault telephone-call recorders."));
-    parser.addPositionalArgument(QStringLiteral("ADDRESS=host"),
-                                 QApplication::translate("main", "The recorder's address for this run."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QApplication::translate("main", "Write a picture of the main window to FILE and end."), QStringLiteral("FILE"));
-    parser.addOption(screenshot);
+    const ProgramOptions o = Describe(parser);
     parser.parse(QApplication::arguments());
-    if (parser.isSet(help))
-        parser.showHelp(0);
-    if (parser.isSet(version))
-        parser.showVersion();
-    const QString screenshotFile = parser.value(screenshot);
+    const QString screenshotFile = parser.value(o.screenshot);
 
     QtMessageService messages;
     try {

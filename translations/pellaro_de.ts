@@ -215,5 +215,9 @@
         <source>Write a picture of the main window to FILE and end.</source>
         <translation>Ein Bild des Hauptfensters in DATEI schreiben und beenden.</translation>
     </message>
+    <message>
+        <source>FILE</source>
+        <translation>DATEI</translation>
+    </message>
 </context>
 </TS>

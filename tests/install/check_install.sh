@@ -57,7 +57,11 @@ fi
 export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
 [ "$("$prefix/bin/pellaro-cli" --version)" = "pellaro-cli $version" ] || fail "pellaro-cli --version"
 "$prefix/bin/pellaro-cli" show >/dev/null || fail "pellaro-cli show"
-[ "$(LANGUAGE= LC_ALL= LANG=C.UTF-8 "$prefix/bin/pellaro" --version)" = "Pellaro $version" ] || fail "pellaro --version"
+# --version and --help need no window system.
+[ "$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE= LC_ALL= LANG=C.UTF-8 "$prefix/bin/pellaro" --version)" = \
+    "Pellaro $version" ] || fail "pellaro --version"
+env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/pellaro" --help | grep -q -- --screenshot ||
+    fail "pellaro --help"
 
 shot() { # locale settings, picture
     env -u LC_MESSAGES LC_ALL= "$@" >"$work/shot.log" 2>&1 || { cat "$work/shot.log"; fail "pellaro --screenshot ($1 $2)"; }
