@@ -916,7 +916,7 @@ bool TFormServerSetup::FormCloseQuery()
 {
     if (!m_snapshot.Modified)
         return true;
-    switch (m_messages.Ask(CloseQuestionText, QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
+    switch (m_messages.Ask(CloseQuestionText, tr("Closing"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
     case MsgResult::Yes:
         ButtonUpdateFaxServerClick();
         return true; // closes whatever the outcome of the save
@@ -947,11 +947,11 @@ bool TFormServerSetup::FormClose()
     if (SaveSnapshot(m_snapshot, CurrentFolder(), m_messages))
         return true;
     // The edits are neither on the recorder nor in the local copy: closing now would lose them.
-    return m_messages.Ask(QStringLiteral("The changes could not be written to the local copy in %1.\n"
-                                         "Keep Pellaro open so that you can correct the problem and save again?\n"
-                                         "No closes Pellaro and the changes are lost.")
+    return m_messages.Ask(tr("The changes could not be written to the local copy in %1.\n"
+                             "Keep Pellaro open so that you can correct the problem and save again?\n"
+                             "No closes Pellaro and the changes are lost.")
                               .arg(QDir::toNativeSeparators(CurrentFolder())),
-                          QStringLiteral("Closing"), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::No;
+                          tr("Closing"), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::No;
 }
 
 void TFormServerSetup::closeEvent(QCloseEvent* event)

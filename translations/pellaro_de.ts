@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Messages</name>
+    <message>
+        <source>FTP Username %1 is already in use.</source>
+        <translation>Der FTP-Benutzername %1 wird bereits verwendet.</translation>
+    </message>
+    <message>
+        <source>User %1 is assigned an invalid line number.
+Line numbers are between 1 and 8.
+If the target device is not an Ixta, change the Recorder type in the groupbox on the left.</source>
+        <translation>Dem Benutzer %1 ist eine ungültige Leitungsnummer zugewiesen.
+Leitungsnummern liegen zwischen 1 und 8.
+Wenn das Zielgerät kein Ixta ist, ändern Sie den Rekordertyp im Gruppenfeld links.</translation>
+    </message>
+    <message>
+        <source>Do you want to delete the entry for %1?</source>
+        <translation>Möchten Sie den Eintrag für %1 löschen?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete the number %1 from the list?</source>
+        <translation>Möchten Sie die Nummer %1 aus der Liste löschen?</translation>
+    </message>
+    <message>
+        <source>All FTP account entries will be deleted.</source>
+        <translation>Alle FTP-Konten werden gelöscht.</translation>
+    </message>
+    <message>
+        <source>The number list will be cleared.</source>
+        <translation>Die Nummernliste wird geleert.</translation>
+    </message>
+    <message>
+        <source>Some data has changed. Do you want to upload it to the Sonvault?</source>
+        <translation>Es wurden Daten geändert. Möchten Sie sie zum Sonvault hochladen?</translation>
+    </message>
+</context>
+<context>
     <name>TAboutBox</name>
     <message>
         <source>About %1</source>
@@ -14,6 +49,45 @@
     <message>
         <source>Configuration tool for the Sonvault call recorders.&lt;br&gt;Copyright &amp;copy; %1. All rights reserved.&lt;br&gt;&lt;br&gt;Support: &lt;a href="mailto:support@%2"&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href="https://www.%2/"&gt;www.%2&lt;/a&gt;</source>
         <translation>Konfigurationsprogramm für die Sonvault-Gesprächsrekorder.&lt;br&gt;Copyright &amp;copy; %1. Alle Rechte vorbehalten.&lt;br&gt;&lt;br&gt;Support: &lt;a href="mailto:support@%2"&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href="https://www.%2/"&gt;www.%2&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TFormFTPAccount</name>
+    <message>
+        <source>FTP Username :</source>
+        <translation>FTP-Benutzername :</translation>
+    </message>
+    <message>
+        <source>FTP Password :</source>
+        <translation>FTP-Passwort :</translation>
+    </message>
+    <message>
+        <source>Number :</source>
+        <translation>Nummer :</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Line :</source>
+        <translation>Leitung :</translation>
+    </message>
+    <message>
+        <source>Telephone number :</source>
+        <translation>Telefonnummer :</translation>
+    </message>
+    <message>
+        <source>New FTP User</source>
+        <translation>Neuer FTP-Benutzer</translation>
+    </message>
+    <message>
+        <source>Edit FTP User</source>
+        <translation>FTP-Benutzer bearbeiten</translation>
     </message>
 </context>
 <context>
@@ -192,6 +266,42 @@
     <message>
         <source>Telephone number</source>
         <translation>Telefonnummer</translation>
+    </message>
+    <message>
+        <source>Closing</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>The changes could not be written to the local copy in %1.
+Keep Pellaro open so that you can correct the problem and save again?
+No closes Pellaro and the changes are lost.</source>
+        <translation>Die Änderungen konnten nicht in die lokale Kopie in %1 geschrieben werden.
+Pellaro geöffnet lassen, um das Problem zu beheben und erneut zu speichern?
+Nein beendet Pellaro, und die Änderungen gehen verloren.</translation>
+    </message>
+    <message>
+        <source>The recording cannot start: the sound input "%1" is not available or does not record 8000 Hz 16-bit mono sound.</source>
+        <translation>Die Aufnahme kann nicht beginnen: Der Toneingang „%1“ ist nicht verfügbar oder nimmt nicht mit 8000 Hz, 16 Bit, mono auf.</translation>
+    </message>
+    <message>
+        <source>The recording stopped: %1 could not be written (%2).
+The notification message was not changed.</source>
+        <translation>Die Aufnahme wurde beendet: %1 konnte nicht geschrieben werden (%2).
+Die Ansage wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>The recording could not be stored as the notification message.
+</source>
+        <translation>Die Aufnahme konnte nicht als Ansage gespeichert werden.
+</translation>
+    </message>
+    <message>
+        <source>Delete the audio message?</source>
+        <translation>Die Ansage löschen?</translation>
+    </message>
+    <message>
+        <source>Input %1</source>
+        <translation>Eingang %1</translation>
     </message>
 </context>
 <context>

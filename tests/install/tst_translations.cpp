@@ -1,9 +1,11 @@
 // The window in German and in English: the translation compiled by the build is chosen by the
 // locale, and without one (English, "C") the window shows its source texts unchanged.
+#include "AccountRules.h"
 #include "AppResources.h"
 #include "ScriptedMessageService.h"
 #include "Startup.h"
 #include "TestFolders.h"
+#include "UnitUserID.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -18,6 +20,8 @@ class TestTranslations : public QObject
 private Q_SLOTS:
     void mainWindow_data();
     void mainWindow();
+    void messages_data();
+    void messages();
     void cleanup();
 };
 
@@ -79,6 +83,41 @@ void TestTranslations::mainWindow()
         shownMenus << a->text();
     QCOMPARE(shownMenus, menus);
     QVERIFY(messages.entries.isEmpty());
+}
+
+void TestTranslations::messages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("closeQuestion");
+    QTest::addColumn<QString>("deleteAccount");
+    QTest::addColumn<QString>("editorTitle");
+
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Es wurden Daten geändert. Möchten Sie sie zum Sonvault hochladen?"
+                           << "Möchten Sie den Eintrag für ALICE löschen?"
+                           << "Neuer FTP-Benutzer";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "Some data has changed. Do you want to upload it to the Sonvault?"
+                           << "Do you want to delete the entry for ALICE?"
+                           << "New FTP User";
+}
+
+// The texts of the message boxes: the fixed ones (translated where the message service shows
+// them) and those built with a name; and a dialog's caption.
+void TestTranslations::messages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, closeQuestion);
+    QFETCH(QString, deleteAccount);
+    QFETCH(QString, editorTitle);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    QCOMPARE(QCoreApplication::translate("Messages", CloseQuestionText.toUtf8().constData()), closeQuestion);
+    QCOMPARE(DeleteAccountText("ALICE"), deleteAccount);
+    ScriptedMessageService messages;
+    TFormFTPAccount editor(messages);
+    editor.PrepareNew();
+    QCOMPARE(editor.windowTitle(), editorTitle);
 }
 
 QTEST_MAIN(TestTranslations)
