@@ -4,8 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TFormProgress::TFormProgress(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormProgress::TFormProgress(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FormProgress"));
     setWindowTitle(tr("Progress"));
