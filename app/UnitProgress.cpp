@@ -4,7 +4,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TFormProgress::TFormProgress(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormProgress::TFormProgress(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FormProgress"));
     setWindowTitle(tr("Progress"));

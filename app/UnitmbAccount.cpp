@@ -209,8 +209,7 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     m_snapshot.Modified = false;
     m_capture->Disarm();
 
-    m_helpHook =
-        std::make_unique<HelpHook>(m_options.programFolder + QStringLiteral("Pellaro.html"), m_options.openUrl);
+    m_helpHook = std::make_unique<HelpHook>(m_options.programFolder + QStringLiteral("Pellaro.html"), m_options.openUrl);
 
     const Settings settings = ReadSettings(SettingsFileOf(m_WorkFolder));
     m_address.Address = CombineAddress(argumentAddress, settings.Address);
@@ -287,14 +286,10 @@ void TFormServerSetup::BuildMenu()
     CheckUpdate1 = help->addAction(tr("Check &Update"));
     About1 = help->addAction(tr("&About..."));
 
-    const std::pair<QAction*, const char*> names[] = {{Save1, "Save1"},
-                                                      {Browsetothearchivedirectory1, "Browsetothearchivedirectory1"},
-                                                      {Exit1, "Exit1"},
-                                                      {Deleteall1, "Deleteall1"},
-                                                      {Deleteallitemsinnumberlist1, "Deleteallitemsinnumberlist1"},
-                                                      {Contents1, "Contents1"},
-                                                      {CheckUpdate1, "CheckUpdate1"},
-                                                      {About1, "About1"}};
+    const std::pair<QAction*, const char*> names[] = {
+        {Save1, "Save1"}, {Browsetothearchivedirectory1, "Browsetothearchivedirectory1"}, {Exit1, "Exit1"},
+        {Deleteall1, "Deleteall1"}, {Deleteallitemsinnumberlist1, "Deleteallitemsinnumberlist1"},
+        {Contents1, "Contents1"}, {CheckUpdate1, "CheckUpdate1"}, {About1, "About1"}};
     for (const auto& [action, name] : names)
         action->setObjectName(QLatin1String(name));
 
@@ -389,7 +384,8 @@ QWidget* TFormServerSetup::BuildAccountsTab()
     connect(ButtonEdit, &QPushButton::clicked, this, &TFormServerSetup::ListViewUserIDDblClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormServerSetup::ButtonDeleteClick);
     connect(RecorderTypeItems, &QButtonGroup::idClicked, this, &TFormServerSetup::RecorderTypeClick);
-    connect(ListViewUserID->header(), &QHeaderView::sectionClicked, this, &TFormServerSetup::ListViewUserIDColumnClick);
+    connect(ListViewUserID->header(), &QHeaderView::sectionClicked, this,
+            &TFormServerSetup::ListViewUserIDColumnClick);
     connect(ListViewUserID, &QTreeWidget::itemDoubleClicked, this, &TFormServerSetup::ListViewUserIDDblClick);
     return page;
 }
@@ -605,14 +601,9 @@ void TFormServerSetup::ShowSnapshot()
     }
 
     switch (LawFromReport(m_snapshot.DeviceReport)) {
-    case ReportLaw::MuLaw:
-        AudioFormatChoiceItems->button(1)->setChecked(true);
-        break;
-    case ReportLaw::ALaw:
-        AudioFormatChoiceItems->button(0)->setChecked(true);
-        break;
-    case ReportLaw::Unchanged:
-        break;
+    case ReportLaw::MuLaw: AudioFormatChoiceItems->button(1)->setChecked(true); break;
+    case ReportLaw::ALaw: AudioFormatChoiceItems->button(0)->setChecked(true); break;
+    case ReportLaw::Unchanged: break;
     }
 }
 
@@ -832,17 +823,10 @@ bool TFormServerSetup::eventFilter(QObject* watched, QEvent* event)
     if (watched == NumberListView && event->type() == QEvent::KeyPress && !inPlaceEditing) {
         // NumberListViewKeyDown; keys typed into the in-place editor are the editor's.
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Insert:
-            NewNumberBtnClick();
-            return true;
-        case Qt::Key_Delete:
-            DeleteNumberBtnClick();
-            return true;
-        case Qt::Key_F2:
-            EditNumberBtnClick();
-            return true;
-        default:
-            break;
+        case Qt::Key_Insert: NewNumberBtnClick(); return true;
+        case Qt::Key_Delete: DeleteNumberBtnClick(); return true;
+        case Qt::Key_F2: EditNumberBtnClick(); return true;
+        default: break;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -865,15 +849,8 @@ void TFormServerSetup::ButtonUpdateLocalClick()
     if (m_transferRunning || !m_connect)
         return;
     NullProgressSink noProgress;
-    TransferParts parts{m_snapshot,
-                        m_WorkFolder,
-                        *FtpClient,
-                        *m_capture,
-                        *m_connect,
-                        m_messages,
-                        m_progress ? *m_progress : noProgress,
-                        m_address,
-                        [this] { ShowSnapshot(); },
+    TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
+                        m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
     SetTransferRunning(true);
     TLoadProcedure(parts).ButtonUpdateLocalClick();
@@ -885,15 +862,8 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
     if (m_transferRunning || !m_connect)
         return;
     NullProgressSink noProgress;
-    TransferParts parts{m_snapshot,
-                        m_WorkFolder,
-                        *FtpClient,
-                        *m_capture,
-                        *m_connect,
-                        m_messages,
-                        m_progress ? *m_progress : noProgress,
-                        m_address,
-                        [this] { ShowSnapshot(); },
+    TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
+                        m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
     SetTransferRunning(true);
     TSaveProcedure(parts).ButtonUpdateFaxServerClick();

@@ -176,8 +176,8 @@ bool TACMWaveOut::Open(const QString& fileName, int device)
     const qint64 held = std::max<qint64>(0, m_file.Size() - m_data.dwDataOffset);
     if (m_data.cksize > held)
         m_data.cksize = static_cast<std::uint32_t>(held);
-    m_totalTime =
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_data.cksize) * 1000u / FileFormat().nAvgBytesPerSec);
+    m_totalTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_data.cksize) * 1000u /
+                                             FileFormat().nAvgBytesPerSec);
 
     if (!OnOutput && !ConfigureAndOpenEngine())
         return FailOpen(QString());

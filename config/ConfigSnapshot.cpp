@@ -164,8 +164,8 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
         const QString shown = NativeFs::Display(currentFolder, fileName);
         // The name becomes part of a file name: never let it lead out of the folder.
         if (!IsPlainFileName(fileName)) {
-            error =
-                QStringLiteral("Cannot create file \"%1\". The account name cannot be used as a file name.").arg(shown);
+            error = QStringLiteral("Cannot create file \"%1\". The account name cannot be used as a file name.")
+                        .arg(shown);
             return fail();
         }
         if (!WriteNativeFile(NativeFs::Join(currentFolder, fileName), shown,

@@ -37,8 +37,8 @@ public:
 
 private:
     void Load();
-    int FindSection(const QByteArray& section) const;          // line index of "[...]" or -1
-    int FindKey(int sectionLine, const QByteArray& key) const; // line index or -1
+    int FindSection(const QByteArray& section) const;              // line index of "[...]" or -1
+    int FindKey(int sectionLine, const QByteArray& key) const;     // line index or -1
 
     QString m_path;
     bool m_autoFlush;

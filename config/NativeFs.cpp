@@ -36,9 +36,7 @@ QList<QByteArray> PlainFiles(const QString& folder, bool withHidden)
             continue;
         bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st
-            {
-            };
+            struct stat st {};
             const QByteArray full = native + name;
             regular = ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
         }
@@ -52,9 +50,7 @@ QList<QByteArray> PlainFiles(const QString& folder, bool withHidden)
 
 bool Exists(const QByteArray& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st {};
     return ::stat(path.constData(), &st) == 0;
 }
 
@@ -71,9 +67,7 @@ bool Read(const QByteArray& path, QByteArray& data, int& errnum)
         errnum = errno;
         return false;
     }
-    struct stat st
-    {
-    };
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         data.reserve(static_cast<qsizetype>(st.st_size));
     char buf[65536];

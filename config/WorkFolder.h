@@ -25,18 +25,9 @@ QString ResolveWorkFolder();
 // Creates the "get" and "current" subfolders (one level) where missing; failures are not reported.
 void EnsureSubfolders(const QString& workFolder);
 
-inline QString CurrentFolderOf(const QString& workFolder)
-{
-    return workFolder + QStringLiteral("current/");
-}
-inline QString GetFolderOf(const QString& workFolder)
-{
-    return workFolder + QStringLiteral("get/");
-}
-inline QString SettingsFileOf(const QString& workFolder)
-{
-    return workFolder + QStringLiteral("pellaro.ini");
-}
+inline QString CurrentFolderOf(const QString& workFolder) { return workFolder + QStringLiteral("current/"); }
+inline QString GetFolderOf(const QString& workFolder) { return workFolder + QStringLiteral("get/"); }
+inline QString SettingsFileOf(const QString& workFolder) { return workFolder + QStringLiteral("pellaro.ini"); }
 
 // The values of the settings file, with their defaults.
 struct Settings

@@ -17,9 +17,9 @@ inline constexpr int Usage = 2;
 // What a command receives: the work folder and the arguments after the command name.
 struct CliContext
 {
-    QString workFolder;                  // ends with '/'; holds current/, get/, pellaro.ini
-    QStringList args;                    // the command's own arguments
-    int answer = 0;                      // +1 --yes, -1 --no, 0 neither (questions then take their default)
+    QString workFolder;          // ends with '/'; holds current/, get/, pellaro.ini
+    QStringList args;            // the command's own arguments
+    int answer = 0;              // +1 --yes, -1 --no, 0 neither (questions then take their default)
     IMessageService* messages = nullptr; // prints to stderr, answers from --yes/--no
 };
 

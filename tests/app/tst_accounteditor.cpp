@@ -103,15 +103,9 @@ void TestAccountEditor::pastedSpaces_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("one space") << "jo hn"
-                               << "john"
-                               << "jo hn";
-    QTest::newRow("only spaces") << "   "
-                                 << ""
-                                 << "   ";
-    QTest::newRow("leading and trailing") << " a b "
-                                          << "ab"
-                                          << " a b ";
+    QTest::newRow("one space") << "jo hn" << "john" << "jo hn";
+    QTest::newRow("only spaces") << "   " << "" << "   ";
+    QTest::newRow("leading and trailing") << " a b " << "ab" << " a b ";
 }
 
 void TestAccountEditor::pastedSpaces()
@@ -140,24 +134,12 @@ void TestAccountEditor::acceptance_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("line mode, name and password") << true << "a"
-                                                  << "p"
-                                                  << "" << true;
-    QTest::newRow("line mode, no password") << true << "a"
-                                            << ""
-                                            << "" << false;
-    QTest::newRow("number mode, all three") << false << "a"
-                                            << "p"
-                                            << "1" << true;
-    QTest::newRow("number mode, no number") << false << "a"
-                                            << "p"
-                                            << "" << false;
-    QTest::newRow("number mode, no password") << false << "a"
-                                              << ""
-                                              << "1" << false;
-    QTest::newRow("no name") << false << ""
-                             << "p"
-                             << "1" << false;
+    QTest::newRow("line mode, name and password") << true << "a" << "p" << "" << true;
+    QTest::newRow("line mode, no password") << true << "a" << "" << "" << false;
+    QTest::newRow("number mode, all three") << false << "a" << "p" << "1" << true;
+    QTest::newRow("number mode, no number") << false << "a" << "p" << "" << false;
+    QTest::newRow("number mode, no password") << false << "a" << "" << "1" << false;
+    QTest::newRow("no name") << false << "" << "p" << "1" << false;
 }
 
 void TestAccountEditor::acceptance()
@@ -286,9 +268,9 @@ void TestAccountEditor::nextUseStartsEmpty()
 void TestAccountEditor::passwordShownAsHash()
 {
     QCOMPARE(m_dlg->EditPassword->echoMode(), QLineEdit::Password);
-    QCOMPARE(
-        m_dlg->EditPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, m_dlg->EditPassword),
-        int('#'));
+    QCOMPARE(m_dlg->EditPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                     m_dlg->EditPassword),
+             int('#'));
 }
 
 void TestAccountEditor::onlyLatin1Accepted()

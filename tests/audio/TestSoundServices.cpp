@@ -92,10 +92,9 @@ void TestSoundServices::g711MatchesSox()
         all16[2 * i] = static_cast<char>(v & 0xFF);
         all16[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
     }
-    const QStringList pcmIn{QStringLiteral("-D"),  QStringLiteral("-V1"),    QStringLiteral("-t"),
-                            QStringLiteral("raw"), QStringLiteral("-r"),     QStringLiteral("8000"),
-                            QStringLiteral("-e"),  QStringLiteral("signed"), QStringLiteral("-b"),
-                            QStringLiteral("16"),  QStringLiteral("-c"),     QStringLiteral("1"),
+    const QStringList pcmIn{QStringLiteral("-D"), QStringLiteral("-V1"), QStringLiteral("-t"), QStringLiteral("raw"),
+                            QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-e"), QStringLiteral("signed"),
+                            QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"),
                             QStringLiteral("-")};
     const QByteArray soxCodes =
         RunSox(pcmIn + QStringList{QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), encoding,
@@ -115,19 +114,19 @@ void TestSoundServices::g711MatchesSox()
     QByteArray codes(256, '\0');
     for (int c = 0; c < 256; ++c)
         codes[c] = static_cast<char>(c);
-    const QByteArray soxPcm =
-        RunSox({QStringLiteral("-D"),     QStringLiteral("-V1"),  QStringLiteral("-t"),  QStringLiteral("raw"),
-                QStringLiteral("-r"),     QStringLiteral("8000"), QStringLiteral("-e"),  encoding,
-                QStringLiteral("-b"),     QStringLiteral("8"),    QStringLiteral("-c"),  QStringLiteral("1"),
-                QStringLiteral("-"),      QStringLiteral("-t"),   QStringLiteral("raw"), QStringLiteral("-e"),
-                QStringLiteral("signed"), QStringLiteral("-b"),   QStringLiteral("16"),  QStringLiteral("-")},
-               codes);
+    const QByteArray soxPcm = RunSox(
+        {QStringLiteral("-D"), QStringLiteral("-V1"), QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+         QStringLiteral("8000"), QStringLiteral("-e"), encoding, QStringLiteral("-b"), QStringLiteral("8"),
+         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("-t"), QStringLiteral("raw"),
+         QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"),
+         QStringLiteral("-")},
+        codes);
     QCOMPARE(soxPcm.size(), 512);
     for (int c = 0; c < 256; ++c) {
         const std::int16_t theirs = static_cast<std::int16_t>(static_cast<std::uint8_t>(soxPcm[2 * c]) |
                                                               (static_cast<std::uint8_t>(soxPcm[2 * c + 1]) << 8));
-        const std::int16_t ours =
-            alaw ? G711::ALawToLinear(static_cast<std::uint8_t>(c)) : G711::MuLawToLinear(static_cast<std::uint8_t>(c));
+        const std::int16_t ours = alaw ? G711::ALawToLinear(static_cast<std::uint8_t>(c))
+                                       : G711::MuLawToLinear(static_cast<std::uint8_t>(c));
         QVERIFY2(ours == theirs, qPrintable(QStringLiteral("code %1: ours %2, sox %3").arg(c).arg(ours).arg(theirs)));
     }
 }
@@ -206,9 +205,10 @@ void TestSoundServices::riffReadsDamagedFiles_data()
     QTest::newRow("data after a huge chunk")
         << (head + "junk" + QByteArray::fromHex("f0ffffff") + "data" + QByteArray::fromHex("00000000")) << true
         << false;
-    QTest::newRow("data after an odd chunk") << (head + "junk" + QByteArray::fromHex("01000000") + "x" +
-                                                 QByteArray(1, '\0') + "data" + QByteArray::fromHex("02000000") + "ab")
-                                             << true << true;
+    QTest::newRow("data after an odd chunk")
+        << (head + "junk" + QByteArray::fromHex("01000000") + "x" + QByteArray(1, '\0') + "data" +
+            QByteArray::fromHex("02000000") + "ab")
+        << true << true;
 }
 
 void TestSoundServices::riffReadsDamagedFiles()
@@ -262,8 +262,8 @@ void TestSoundServices::acmG711Streams()
         QCOMPARE(h.cbSrcLengthUsed, 1600u);
         QCOMPARE(h.cbDstLengthUsed, 800u);
         for (int i = 0; i < 800; ++i)
-            QCOMPARE(codes[size_t(i)],
-                     tag == WaveTag::ALaw ? G711::LinearToALaw(pcm[size_t(i)]) : G711::LinearToMuLaw(pcm[size_t(i)]));
+            QCOMPARE(codes[size_t(i)], tag == WaveTag::ALaw ? G711::LinearToALaw(pcm[size_t(i)])
+                                                             : G711::LinearToMuLaw(pcm[size_t(i)]));
         std::vector<std::int16_t> back(800);
         tAcmStreamHeader d;
         d.pbSrc = codes.data();
@@ -499,9 +499,7 @@ void TestSoundServices::virtualInputCaptures()
     QList<QPair<WaveInMsg, tWaveHdr*>> notices;
     std::unique_ptr<IWaveIn> in;
     QCOMPARE(sound.WaveInOpen(in, -1, PcmFormat(8000),
-                              [&](WaveInMsg m, tWaveHdr* h) {
-                                  notices.append({m, h});
-                              }),
+                              [&](WaveInMsg m, tWaveHdr* h) { notices.append({m, h}); }),
              MMSYSERR::NoError);
     QVERIFY(notices.isEmpty()); // delivered through the event loop, not from inside the call
     QByteArray b1(200, '\0'), b2(200, '\0'), b3(200, '\0');
@@ -568,7 +566,8 @@ void TestSoundServices::virtualInputFromWav()
     VirtualSoundSystem sound(cfg);
     int filled = 0;
     std::unique_ptr<IWaveIn> in;
-    QCOMPARE(sound.WaveInOpen(in, 0, PcmFormat(8000), [&](WaveInMsg m, tWaveHdr*) { filled += m == WaveInMsg::Data; }),
+    QCOMPARE(sound.WaveInOpen(in, 0, PcmFormat(8000),
+                              [&](WaveInMsg m, tWaveHdr*) { filled += m == WaveInMsg::Data; }),
              MMSYSERR::NoError);
     QByteArray buf(16000 * 2, '\0'); // two seconds: the second holds the silence after the file
     tWaveHdr h{buf.data(), std::uint32_t(buf.size())};

@@ -13,5 +13,6 @@ struct CliRun
 };
 
 // Runs pellaro-cli with args in env; kills it after timeoutMs.
-CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+CliRun RunPellaroCli(const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                      int timeoutMs = 60000);

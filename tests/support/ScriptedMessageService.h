@@ -26,11 +26,7 @@ public:
 
     void Answer(MsgResult r) { answers.enqueue(r); }
     QStringList Texts() const;
-    void Clear()
-    {
-        entries.clear();
-        answers.clear();
-    }
+    void Clear() { entries.clear(); answers.clear(); }
 
     QList<Entry> entries;
     QQueue<MsgResult> answers;
