@@ -22,7 +22,7 @@ QString FullVersionText()
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About ") + ApplicationTitle());
+    setWindowTitle(tr("About %1").arg(ApplicationTitle()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* icon = new QLabel(this);
@@ -38,7 +38,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     big.setBold(true);
     title->setFont(big);
 
-    auto* version = new QLabel(QStringLiteral("Version ") + FullVersionText(), this);
+    auto* version = new QLabel(tr("Version %1").arg(FullVersionText()), this);
     version->setObjectName(QStringLiteral("AboutVersion"));
 
     auto* notice = new QLabel(this);
@@ -47,10 +47,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     notice->setOpenExternalLinks(true);
     const QString maker = QLatin1String(Maker::Name);
     const QString domain = QLatin1String(Maker::Domain);
-    notice->setText(QStringLiteral("Configuration tool for the Sonvault call recorders.<br>"
-                                   "Copyright &copy; %1. All rights reserved.<br><br>"
-                                   "Support: <a href=\"mailto:support@%2\">support@%2</a><br>"
-                                   "Web: <a href=\"https://www.%2/\">www.%2</a>")
+    notice->setText(tr("Configuration tool for the Sonvault call recorders.<br>"
+                       "Copyright &copy; %1. All rights reserved.<br><br>"
+                       "Support: <a href=\"mailto:support@%2\">support@%2</a><br>"
+                       "Web: <a href=\"https://www.%2/\">www.%2</a>")
                         .arg(maker, domain));
 
     auto* texts = new QVBoxLayout;

@@ -28,6 +28,13 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons)
     return QMessageBox::Ok;
 }
 
+// Texts reach the service finished; those with a translation (context "Messages": the fixed
+// texts marked where they are defined) are shown translated, any other text as it is.
+QString Translated(const QString& text)
+{
+    return QCoreApplication::translate("Messages", text.toUtf8().constData());
+}
+
 } // namespace
 
 QWidget* QtMessageService::Owner() const
@@ -41,13 +48,13 @@ QWidget* QtMessageService::Owner() const
 
 void QtMessageService::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, Owner());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
     box.exec();
 }
 
 MsgResult QtMessageService::Ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
-    QMessageBox box(BoxIcon(icon), caption, text, BoxButtons(buttons), Owner());
+    QMessageBox box(BoxIcon(icon), Translated(caption), Translated(text), BoxButtons(buttons), Owner());
     // The first button is the default, as in the message boxes the texts were written for.
     box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
                                                                                             : QMessageBox::Ok);
@@ -63,6 +70,6 @@ MsgResult QtMessageService::Ask(const QString& text, const QString& caption, Msg
 
 void QtMessageService::ShowError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, Owner());
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
     box.exec();
 }

@@ -8,7 +8,7 @@ TFormProgress::TFormProgress(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FormProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(tr("Progress"));
 
     SimpleLabelProgress = new QLabel(this);
     SimpleLabelProgress->setObjectName(QStringLiteral("SimpleLabelProgress"));

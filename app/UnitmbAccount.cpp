@@ -1,15 +1,16 @@
 #include "UnitmbAccount.h"
 
-#include "AccountRules.h"
 #include "AboutBox.h"
+#include "AccountRules.h"
 #include "FtpClient.h"
+#include "InstallPaths.h"
 #include "LoadSave.h"
 #include "Mbbuttonsf.h"
 #include "ProgressSink.h"
 #include "RecorderRules.h"
-#include "TextInput.h"
 #include "ReplyCapture.h"
 #include "SoundSystem.h"
+#include "TextInput.h"
 #include "UiThreadMessages.h"
 #include "UnitUpdater.h"
 #include "UnitUserID.h"
@@ -171,7 +172,7 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     setWindowTitle(ApplicationTitle());
     setProperty("helpContext", 10);
     if (m_options.programFolder.isEmpty())
-        m_options.programFolder = QCoreApplication::applicationDirPath();
+        m_options.programFolder = InstallPaths::DataFolder();
     if (!m_options.programFolder.endsWith(QLatin1Char('/')))
         m_options.programFolder += QLatin1Char('/');
     if (!m_options.openUrl)
@@ -181,9 +182,9 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(false);
-    PageControl1->addTab(BuildAccountsTab(), QStringLiteral("FTP accounts"));
-    PageControl1->addTab(BuildMessageTab(), QStringLiteral("Notification message"));
-    PageControl1->addTab(BuildNumbersTab(), QStringLiteral("Black / White List"));
+    PageControl1->addTab(BuildAccountsTab(), tr("FTP accounts"));
+    PageControl1->addTab(BuildMessageTab(), tr("Notification message"));
+    PageControl1->addTab(BuildNumbersTab(), tr("Black / White List"));
     setCentralWidget(PageControl1);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -235,7 +236,7 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
 
     if (!m_options.captureDevices)
         m_options.captureDevices = [this] { return CaptureDevicesOf(*m_sound); };
-    RecordDevicesCB->addItem(QStringLiteral("Default Audio Device"));
+    RecordDevicesCB->addItem(tr("Default Audio Device"));
     RecordDevicesCB->addItems(m_options.captureDevices());
     RecordDevicesCB->setCurrentIndex(0);
 
@@ -298,24 +299,24 @@ void TFormServerSetup::ApplyPlacement(int posX, int posY, int width, int height)
 
 void TFormServerSetup::BuildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    Save1 = file->addAction(QStringLiteral("&Save"));
+    Save1 = file->addAction(tr("&Save"));
     file->addSeparator();
-    Browsetothearchivedirectory1 = file->addAction(QStringLiteral("Browse to the archive directory"));
+    Browsetothearchivedirectory1 = file->addAction(tr("Browse to the archive directory"));
     file->addSeparator();
-    Exit1 = file->addAction(QStringLiteral("E&xit"));
+    Exit1 = file->addAction(tr("E&xit"));
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
-    Deleteall1 = edit->addAction(QStringLiteral("Delete all FTP accounts"));
-    Deleteallitemsinnumberlist1 = edit->addAction(QStringLiteral("Delete all items in number list"));
+    Deleteall1 = edit->addAction(tr("Delete all FTP accounts"));
+    Deleteallitemsinnumberlist1 = edit->addAction(tr("Delete all items in number list"));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    Contents1 = help->addAction(QStringLiteral("&Contents"));
-    CheckUpdate1 = help->addAction(QStringLiteral("Check &Update"));
-    About1 = help->addAction(QStringLiteral("&About..."));
+    Contents1 = help->addAction(tr("&Contents"));
+    CheckUpdate1 = help->addAction(tr("Check &Update"));
+    About1 = help->addAction(tr("&About..."));
 
     const std::pair<QAction*, const char*> names[] = {
         {Save1, "Save1"}, {Browsetothearchivedirectory1, "Browsetothearchivedirectory1"}, {Exit1, "Exit1"},
@@ -369,9 +370,9 @@ QPushButton* TFormServerSetup::PanelButton(QWidget* panel, const QString& captio
 void TFormServerSetup::AddLoadSave(QWidget* panel, QPushButton*& load, QPushButton*& save, const char* loadName,
                                    const char* saveName)
 {
-    PanelLabel(panel, QStringLiteral("Load / Save:"));
-    load = PanelButton(panel, QStringLiteral("&Load from Sonvault"), loadName);
-    save = PanelButton(panel, QStringLiteral("&Save to Sonvault"), saveName);
+    PanelLabel(panel, tr("Load / Save:"));
+    load = PanelButton(panel, tr("&Load from Sonvault"), loadName);
+    save = PanelButton(panel, tr("&Save to Sonvault"), saveName);
     connect(load, &QPushButton::clicked, this, &TFormServerSetup::ButtonUpdateLocalClick);
     connect(save, &QPushButton::clicked, this, &TFormServerSetup::ButtonUpdateFaxServerClick);
     static_cast<QVBoxLayout*>(panel->layout())->addStretch(1);
@@ -382,20 +383,20 @@ QWidget* TFormServerSetup::BuildAccountsTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheetAccounts"));
     QWidget* panel = LeftPanel(page);
-    PanelLabel(panel, QStringLiteral("Edit user list:"));
-    ButtonNew = PanelButton(panel, QStringLiteral("New"), "ButtonNew");
-    ButtonEdit = PanelButton(panel, QStringLiteral("Edit"), "ButtonEdit");
-    ButtonDelete = PanelButton(panel, QStringLiteral("Delete"), "ButtonDelete");
+    PanelLabel(panel, tr("Edit user list:"));
+    ButtonNew = PanelButton(panel, tr("New"), "ButtonNew");
+    ButtonEdit = PanelButton(panel, tr("Edit"), "ButtonEdit");
+    ButtonDelete = PanelButton(panel, tr("Delete"), "ButtonDelete");
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
-    RecorderType = MakeRadioGroup(panel, "RecorderType", QStringLiteral("Recorder type"),
-                                  {QStringLiteral("Ixta"), QStringLiteral("Other devices")}, RecorderTypeItems);
+    RecorderType = MakeRadioGroup(panel, "RecorderType", tr("Recorder type"), {tr("Ixta"), tr("Other devices")},
+                                  RecorderTypeItems);
     RecorderType->setFixedWidth(ButtonWidth);
     panelLayout->addWidget(RecorderType);
     AddLoadSave(panel, ButtonUpdateLocal, ButtonUpdateFaxServer, "ButtonUpdateLocal", "ButtonUpdateFaxServer");
 
     ListViewUserID = MakeListView(page, "ListViewUserID");
-    ListViewUserID->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Number")});
+    ListViewUserID->setHeaderLabels({tr("Name"), tr("Number")});
     ListViewUserID->setColumnWidth(0, 125);
     ListViewUserID->setColumnWidth(1, 125);
     ListViewUserID->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -426,8 +427,8 @@ QWidget* TFormServerSetup::BuildMessageTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheetMessage"));
     QWidget* panel = LeftPanel(page);
-    PanelLabel(panel, QStringLiteral("Message:"));
-    DeleteMsg = PanelButton(panel, QStringLiteral("&Delete"), "DeleteMsg");
+    PanelLabel(panel, tr("Message:"));
+    DeleteMsg = PanelButton(panel, tr("&Delete"), "DeleteMsg");
     AddLoadSave(panel, ButtonUpdateLocal2, ButtonUpdateFaxServer2, "ButtonUpdateLocal2", "ButtonUpdateFaxServer2");
     connect(DeleteMsg, &QPushButton::clicked, this, &TFormServerSetup::DeleteMsgClick);
 
@@ -450,29 +451,30 @@ QWidget* TFormServerSetup::BuildMessageTab()
     RecordLevelPg->setTextVisible(false);
     RecordLevelPg->setGeometry(x, 105, w, 14);
 
-    auto* durationCaption = new QLabel(QStringLiteral("Duration:"), right);
-    durationCaption->setGeometry(x, 129, 70, 20);
+    auto* durationCaption = new QLabel(tr("Duration:"), right);
+    auto* playbackCaption = new QLabel(tr("Playback:"), right);
+    // The captions are 70 wide as designed, wider when a translation needs it.
+    const int captionWidth = std::max({70, durationCaption->sizeHint().width(), playbackCaption->sizeHint().width()});
+    durationCaption->setGeometry(x, 129, captionWidth, 20);
     DurationL = new QLabel(right);
     DurationL->setObjectName(QStringLiteral("DurationL"));
-    DurationL->setGeometry(x + 72, 129, w - 72, 20);
+    DurationL->setGeometry(x + captionWidth + 2, 129, w - captionWidth - 2, 20);
     DurationPB = new QProgressBar(right);
     DurationPB->setObjectName(QStringLiteral("DurationPB"));
     DurationPB->setRange(0, 100);
     DurationPB->setValue(0);
     DurationPB->setTextVisible(false);
     DurationPB->setGeometry(x, 151, w, 14);
-    auto* playbackCaption = new QLabel(QStringLiteral("Playback:"), right);
-    playbackCaption->setGeometry(x, 171, 70, 20);
+    playbackCaption->setGeometry(x, 171, captionWidth, 20);
     PlaybackL = new QLabel(right);
     PlaybackL->setObjectName(QStringLiteral("PlaybackL"));
-    PlaybackL->setGeometry(x + 72, 171, w - 72, 20);
+    PlaybackL->setGeometry(x + captionWidth + 2, 171, w - captionWidth - 2, 20);
 
     RecordDevicesCB = new QComboBox(right);
     RecordDevicesCB->setObjectName(QStringLiteral("RecordDevicesCB"));
     RecordDevicesCB->setGeometry(x, 203, w, 26);
-    AudioFormatChoice = MakeRadioGroup(right, "AudioFormatChoice", QStringLiteral("Audio recording format"),
-                                       {QStringLiteral("a-Law (other countries)"), QStringLiteral("mu-Law (U.S.A.)")},
-                                       AudioFormatChoiceItems);
+    AudioFormatChoice = MakeRadioGroup(right, "AudioFormatChoice", tr("Audio recording format"),
+                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")}, AudioFormatChoiceItems);
     AudioFormatChoice->setGeometry(x, 239, w, 72);
     // In a narrow window the bars, the list and the group shrink instead of being cut off.
     m_messagePanel = right;
@@ -491,21 +493,20 @@ QWidget* TFormServerSetup::BuildNumbersTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheetNumbers"));
     QWidget* panel = LeftPanel(page);
-    PanelLabel(panel, QStringLiteral("Edit number list:"));
-    NewNumberBtn = PanelButton(panel, QStringLiteral("&New"), "NewNumberBtn");
-    EditNumberBtn = PanelButton(panel, QStringLiteral("&Edit"), "EditNumberBtn");
-    DeleteNumberBtn = PanelButton(panel, QStringLiteral("&Delete"), "DeleteNumberBtn");
+    PanelLabel(panel, tr("Edit number list:"));
+    NewNumberBtn = PanelButton(panel, tr("&New"), "NewNumberBtn");
+    EditNumberBtn = PanelButton(panel, tr("&Edit"), "EditNumberBtn");
+    DeleteNumberBtn = PanelButton(panel, tr("&Delete"), "DeleteNumberBtn");
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
-    NumberListGrp = MakeRadioGroup(panel, "NumberListGrp", QStringLiteral("Number list"),
-                                   {QStringLiteral("None"), QStringLiteral("Black list"), QStringLiteral("White list")},
-                                   NumberListGrpItems);
+    NumberListGrp = MakeRadioGroup(panel, "NumberListGrp", tr("Number list"),
+                                   {tr("None"), tr("Black list"), tr("White list")}, NumberListGrpItems);
     NumberListGrp->setFixedWidth(ButtonWidth);
     panelLayout->addWidget(NumberListGrp);
     AddLoadSave(panel, ButtonUpdateLocal3, ButtonUpdateFaxServer3, "ButtonUpdateLocal3", "ButtonUpdateFaxServer3");
 
     NumberListView = MakeListView(page, "NumberListView");
-    NumberListView->setHeaderLabels({QStringLiteral("Number")});
+    NumberListView->setHeaderLabels({tr("Number")});
     NumberListView->setColumnWidth(0, 125);
     NumberListView->setItemDelegate(new NumberDelegate(NumberListView));
     // F2 is routed by the key handler; a click on the selected row also starts editing.
@@ -590,10 +591,10 @@ void TFormServerSetup::ShowSnapshot()
 
     if (m_snapshot.RecorderType == 0) {
         RecorderTypeItems->button(0)->setChecked(true);
-        ListViewUserID->headerItem()->setText(1, QStringLiteral("Line"));
+        ListViewUserID->headerItem()->setText(1, tr("Line"));
     } else {
         RecorderTypeItems->button(1)->setChecked(true);
-        ListViewUserID->headerItem()->setText(1, QStringLiteral("Telephone number"));
+        ListViewUserID->headerItem()->setText(1, tr("Telephone number"));
     }
 
     if (m_snapshot.MessagePresent && m_snapshot.MessageSeconds != -1)
@@ -969,7 +970,7 @@ bool TFormServerSetup::FormCloseQuery()
 {
     if (!m_snapshot.Modified)
         return true;
-    switch (m_messages.Ask(CloseQuestionText, QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
+    switch (m_messages.Ask(CloseQuestionText, tr("Closing"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
     case MsgResult::Yes:
         ButtonUpdateFaxServerClick();
         return true; // closes whatever the outcome of the save
@@ -1000,11 +1001,11 @@ bool TFormServerSetup::FormClose()
     if (SaveLocalCopy())
         return true;
     // The edits are neither on the recorder nor in the local copy: closing now would lose them.
-    return m_messages.Ask(QStringLiteral("The changes could not be written to the local copy in %1.\n"
-                                         "Keep Pellaro open so that you can correct the problem and save again?\n"
-                                         "No closes Pellaro and the changes are lost.")
+    return m_messages.Ask(tr("The changes could not be written to the local copy in %1.\n"
+                             "Keep Pellaro open so that you can correct the problem and save again?\n"
+                             "No closes Pellaro and the changes are lost.")
                               .arg(QDir::toNativeSeparators(CurrentFolder())),
-                          QStringLiteral("Closing"), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::No;
+                          tr("Closing"), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::No;
 }
 
 void TFormServerSetup::closeEvent(QCloseEvent* event)

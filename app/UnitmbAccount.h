@@ -39,7 +39,7 @@ class UiThreadMessages;
 struct ServerSetupOptions
 {
     QString workFolder;    // empty: ResolveWorkFolder() (may throw WorkFolderError)
-    QString programFolder; // empty: the folder of the program file (help file beside it)
+    QString programFolder; // empty: the program's data folder (pictures, help file; InstallPaths)
     QStringList arguments; // command line, for "ADDRESS="
     std::function<QStringList()> captureDevices; // empty: the input devices of the sound system
     UrlOpener openUrl;     // empty: the desktop's default handler

@@ -72,7 +72,7 @@ QStringList CaptureDevicesOf(ISoundSystem& sound)
     for (std::uint32_t i = 0; i < count; ++i) {
         QString name;
         if (sound.WaveInGetDevCaps(static_cast<int>(i), name) != MMSYSERR::NoError)
-            name = QStringLiteral("Input %1").arg(i + 1);
+            name = QCoreApplication::translate("TFormServerSetup", "Input %1").arg(i + 1);
         names << name;
     }
     return names;
@@ -230,8 +230,8 @@ void TFormServerSetup::StartRecording()
     }
     if (!started) {
         ACMRecord1->StopRecorder();
-        m_messages.ShowMessage(QStringLiteral("The recording cannot start: the sound input \"%1\" is not available "
-                                              "or does not record 8000 Hz 16-bit mono sound.")
+        m_messages.ShowMessage(tr("The recording cannot start: the sound input \"%1\" is not available "
+                                  "or does not record 8000 Hz 16-bit mono sound.")
                                    .arg(RecordDevicesCB->currentText()));
         return;
     }
@@ -268,8 +268,8 @@ void TFormServerSetup::StopRecording()
             DurationL->setText(QString::number(m_snapshot.MessageSeconds));
         else
             DurationL->clear();
-        m_messages.ShowMessage(QStringLiteral("The recording stopped: %1 could not be written (%2).\n"
-                                              "The notification message was not changed.")
+        m_messages.ShowMessage(tr("The recording stopped: %1 could not be written (%2).\n"
+                                  "The notification message was not changed.")
                                    .arg(QDir::toNativeSeparators(file), ACMRecord1->FileErrorText()));
         return;
     }
@@ -295,7 +295,7 @@ void TFormServerSetup::StopRecording()
     // Without the copy the recorder would get the old message, and with both names present
     // the long one would be taken for the message: the user has to know.
     if (!placed.copied || !placed.otherRemoved)
-        m_messages.ShowMessage(QStringLiteral("The recording could not be stored as the notification message.\n") +
+        m_messages.ShowMessage(tr("The recording could not be stored as the notification message.\n") +
                                placed.errorText);
 }
 
@@ -346,8 +346,8 @@ void TFormServerSetup::ACMWaveOut1End(QObject* /*Sender*/)
 
 void TFormServerSetup::DeleteMsgClick()
 {
-    if (m_messages.Ask(QStringLiteral("Delete the audio message?"), ApplicationTitle(), MsgIcon::Question,
-                       MsgButtons::OkCancel) != MsgResult::Ok)
+    if (m_messages.Ask(tr("Delete the audio message?"), ApplicationTitle(), MsgIcon::Question, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
         return;
     // A file that is being played may be locked against deletion: stop playing first.
     if (ACMWaveOut1->Playing())

@@ -29,6 +29,13 @@ target_compile_definitions(pellaro_common INTERFACE
     PELLARO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     PELLARO_VERSION_PATCH=${PROJECT_VERSION_PATCH}
     PELLARO_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+# Debian's hardening flags (as dpkg-buildflags gives them), for the programs that get packaged;
+# fortified functions need optimisation, and the sanitizers bring their own checks.
+option(PELLARO_HARDENING "Build with the distribution's hardening flags" ON)
+if(PELLARO_HARDENING AND NOT PELLARO_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(pellaro_common INTERFACE -fstack-protector-strong -D_FORTIFY_SOURCE=2)
+    target_link_options(pellaro_common INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
 if(PELLARO_WERROR)
     target_compile_options(pellaro_common INTERFACE -Werror)
 endif()

@@ -3,6 +3,7 @@
 #include "ListMode.h"
 
 #include <QChar>
+#include <QCoreApplication>
 
 QByteArray UpperCaseText(const QByteArray& text)
 {
@@ -46,7 +47,7 @@ int FindDuplicateAccount(const QList<tFTPInfo>& accounts, const QByteArray& name
 
 QString DuplicateAccountText(const QString& typedName)
 {
-    return QStringLiteral("FTP Username ") + typedName + QStringLiteral(" is already in use.");
+    return QCoreApplication::translate("Messages", "FTP Username %1 is already in use.").arg(typedName);
 }
 
 int LineFromNumber(const QByteArray& number)
@@ -60,9 +61,11 @@ int LineFromNumber(const QByteArray& number)
 
 QString InvalidLineText(const QByteArray& name)
 {
-    return QStringLiteral("User ") + QString::fromLatin1(name) +
-           QStringLiteral(" is assigned an invalid line number.\nLine numbers are between 1 and 8.\n"
-                          "If the target device is not an Ixta, change the Recorder type in the groupbox on the left.");
+    return QCoreApplication::translate(
+               "Messages", "User %1 is assigned an invalid line number.\nLine numbers are between 1 and 8.\n"
+                           "If the target device is not an Ixta, change the Recorder type in the groupbox "
+                           "on the left.")
+        .arg(QString::fromLatin1(name));
 }
 
 bool CheckLineNumbers(const QList<tFTPInfo>& accounts, std::uint8_t recorderType, IMessageService& messages)
@@ -81,11 +84,12 @@ bool CheckLineNumbers(const QList<tFTPInfo>& accounts, std::uint8_t recorderType
 
 QString DeleteAccountText(const QByteArray& name)
 {
-    return QStringLiteral("Do you want to delete the entry for ") + QString::fromLatin1(name) + QLatin1Char('?');
+    return QCoreApplication::translate("Messages", "Do you want to delete the entry for %1?")
+        .arg(QString::fromLatin1(name));
 }
 
 QString DeleteNumberText(const QByteArray& number)
 {
-    return QStringLiteral("Do you want to delete the number ") + QString::fromLatin1(number) +
-           QStringLiteral(" from the list?");
+    return QCoreApplication::translate("Messages", "Do you want to delete the number %1 from the list?")
+        .arg(QString::fromLatin1(number));
 }

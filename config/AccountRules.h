@@ -54,6 +54,10 @@ inline int IndexAfterRemoval(int index, int removed)
 // Texts of the account and number commands.
 QString DeleteAccountText(const QByteArray& name);  // "Do you want to delete the entry for <name>?"
 QString DeleteNumberText(const QByteArray& number); // "Do you want to delete the number <n> from the list?"
-inline const QString DeleteAllAccountsText = QStringLiteral("All FTP account entries will be deleted.");
-inline const QString DeleteAllNumbersText = QStringLiteral("The number list will be cleared.");
-inline const QString CloseQuestionText = QStringLiteral("Some data has changed. Do you want to upload it to the Sonvault?");
+// The constant texts are shown translated by the window's message service (context "Messages").
+inline const QString DeleteAllAccountsText =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "All FTP account entries will be deleted."));
+inline const QString DeleteAllNumbersText =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "The number list will be cleared."));
+inline const QString CloseQuestionText =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Some data has changed. Do you want to upload it to the Sonvault?"));

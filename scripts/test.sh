@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds (normal and sanitizer builds) and runs every test in both.
-# Extra arguments go to ctest, e.g. scripts/test.sh -R config
+# Sets up, checks the formatting, builds (normal and sanitizer builds) and runs every test in
+# both. Extra arguments go to ctest, e.g. scripts/test.sh -R config
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+status=0
+echo "== formatting"
+"$root/scripts/format.sh" --check || status=1
 "$root/scripts/build.sh" normal
 "$root/scripts/build.sh" sanitize
 
@@ -14,7 +17,6 @@ trap cleanup EXIT
 eval "$("$root/scripts/pulse.sh" start "$pulse_dir")"
 
 export QT_QPA_PLATFORM=offscreen
-status=0
 echo "== tests (normal build)"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
 echo "== tests (sanitizer build)"

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "IniFile.h"
+#include "InstallPaths.h"
 #include "Maker.h"
 #include "WorkFolder.h"
 
@@ -329,11 +330,7 @@ TUpdater::TUpdater(QObject* owner) : QObject(owner), m_PublicKey(MakerUpdateKey(
     if (sodium_init() < 0)
         qWarning("libsodium cannot start: no update can be verified");
     m_UpdateFile = UpdateFolder() + QStringLiteral("update.ini");
-#ifdef Q_OS_WIN
-    m_Copier = ProgramFolder() + QStringLiteral("FileCopy.exe");
-#else
-    m_Copier = ProgramFolder() + QStringLiteral("FileCopy");
-#endif
+    m_Copier = InstallPaths::CopierPath();
 }
 
 TUpdater::~TUpdater() = default;

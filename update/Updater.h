@@ -163,7 +163,8 @@ public:
     // The entries found so far; nullptr while there are none.
     const QList<tItemUpdate>* Items() const { return m_Items.get(); }
 
-    // The copier: "FileCopy" ("FileCopy.exe" on Windows) beside the program.
+    // The copier: "FileCopy" ("FileCopy.exe" on Windows), installed in libexec/pellaro/,
+    // beside the program in the build tree (InstallPaths::CopierPath()).
     // Tests point it at a stand-in.
     const QString& Copier() const { return m_Copier; }
     void SetCopier(const QString& path) { m_Copier = path; }

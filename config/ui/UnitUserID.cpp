@@ -21,11 +21,11 @@ TFormFTPAccount::TFormFTPAccount(IMessageService& messages, QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
 
-    LabelUser = new QLabel(QStringLiteral("FTP Username :"), this);
+    LabelUser = new QLabel(tr("FTP Username :"), this);
     LabelUser->setObjectName(QStringLiteral("LabelUser"));
-    LMDSimpleLabel1 = new QLabel(QStringLiteral("FTP Password :"), this);
+    LMDSimpleLabel1 = new QLabel(tr("FTP Password :"), this);
     LMDSimpleLabel1->setObjectName(QStringLiteral("LMDSimpleLabel1"));
-    LMDSimpleLabel2 = new QLabel(QStringLiteral("Number :"), this);
+    LMDSimpleLabel2 = new QLabel(tr("Number :"), this);
     LMDSimpleLabel2->setObjectName(QStringLiteral("LMDSimpleLabel2"));
 
     auto* latin1 = new Latin1Validator(this);
@@ -49,10 +49,10 @@ TFormFTPAccount::TFormFTPAccount(IMessageService& messages, QWidget* parent)
     SpinEditLine->setRange(1, 8);
     SpinEditLine->setValue(4);
 
-    ButtonOK = new QPushButton(QStringLiteral("&Ok"), this);
+    ButtonOK = new QPushButton(tr("&Ok"), this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
     ButtonOK->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel = new QPushButton(tr("&Cancel"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonCancel->setAutoDefault(false);
 
@@ -110,7 +110,7 @@ void TFormFTPAccount::PrepareEditor(const QList<tFTPInfo>* accounts, bool lineMo
 {
     m_accounts = accounts;
     ButtonOK->setEnabled(false);
-    LMDSimpleLabel2->setText(lineMode ? QStringLiteral("Line :") : QStringLiteral("Telephone number :"));
+    LMDSimpleLabel2->setText(lineMode ? tr("Line :") : tr("Telephone number :"));
     SpinEditLine->setHidden(!lineMode);
     EditNumber->setHidden(lineMode);
     EditUsername->clear();
@@ -125,13 +125,13 @@ void TFormFTPAccount::PrepareEditor(const QList<tFTPInfo>* accounts, bool lineMo
 void TFormFTPAccount::PrepareNew()
 {
     m_EditingIndex = -1;
-    setWindowTitle(QStringLiteral("New FTP User"));
+    setWindowTitle(tr("New FTP User"));
 }
 
 void TFormFTPAccount::PrepareEdit(int index)
 {
     m_EditingIndex = index;
-    setWindowTitle(QStringLiteral("Edit FTP User"));
+    setWindowTitle(tr("Edit FTP User"));
     if (!m_accounts || index < 0 || index >= m_accounts->size())
         return;
     const tFTPInfo& account = (*m_accounts)[index];

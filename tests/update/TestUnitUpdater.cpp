@@ -149,6 +149,7 @@ private Q_SLOTS:
     void updateAvailableToDone();
     void emptyDescription();
     void copierEndsWithOk();
+    void packageInstallOnlyChecks();
     void runUpdateDialog_data();
     void runUpdateDialog();
     void activationSetsAgain();
@@ -442,6 +443,31 @@ void TestUnitUpdater::copierEndsWithOk()
     QCOMPARE(args, QStringList({QStringLiteral("-id"), QString::number(QCoreApplication::applicationPid()),
                                 QStringLiteral("-p"), QCoreApplication::applicationFilePath() + QStringLiteral(" -u"),
                                 QStringLiteral("-f"), m_updates + QStringLiteral("Pellaro")}));
+}
+
+void TestUnitUpdater::packageInstallOnlyChecks()
+{
+    // A program the package manager installed shows the new version and what is new, but
+    // offers no download and says where to update.
+    Descriptor(Newer().toLatin1(),
+               "FileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New: faster loading.\n",
+               "[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSize=60000\nUseTemp=1\nNeedRestart=1\n");
+    TFormUpdater* d = NewDialog();
+    d->SetSelfUpdatable(false);
+    QTest::mouseClick(Child<QPushButton>(d, "ButtonCheckUpdate"), Qt::LeftButton);
+    QCOMPARE(Child<QLabel>(d, "LabelUpdate")->text(),
+             QStringLiteral("There is an Update available from v") + Installed() + QStringLiteral(" to v") + Newer());
+    QCOMPARE(Child<QPlainTextEdit>(d, "MemoUpdate")->toPlainText(),
+             QStringLiteral("New: faster loading.\n\nThis Pellaro was installed by the package manager. "
+                            "Update it through the package manager."));
+    QVERIFY(!Child<QPushButton>(d, "ButtonUpdate")->isVisible());
+    auto* cancel = Child<QPushButton>(d, "ButtonCancel");
+    QVERIFY(cancel->isVisible() && cancel->isEnabled());
+    Shot(d, "update-package-install");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(m_updates + QStringLiteral("Pellaro.temp")));
+    QVERIFY(!QFile::exists(CopierLog()));
 }
 
 void TestUnitUpdater::runUpdateDialog_data()

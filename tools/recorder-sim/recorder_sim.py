@@ -18,7 +18,6 @@ It prints "LISTENING <host> <port>" on stdout once it accepts connections
 """
 
 import argparse
-import asynchat  # the module pyftpdlib's handlers are built on
 import fnmatch
 import logging
 import os
@@ -26,6 +25,14 @@ import signal
 import socket
 import sys
 import time
+import warnings
+
+# pyftpdlib's handlers are built on asynchat and asyncore, which Python 3.11 marks as
+# deprecated on import; the warning says nothing to someone trying the recorder.
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    import asynchat
+    import asyncore  # noqa: F401 (imported here so that pyftpdlib's import stays quiet)
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds

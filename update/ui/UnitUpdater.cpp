@@ -1,5 +1,6 @@
 #include "UnitUpdater.h"
 
+#include "InstallPaths.h"
 #include "Updater.h"
 
 #include <QEvent>
@@ -100,7 +101,8 @@ void PlaceButton(QPushButton* b, const QRect& design)
 
 } // namespace
 
-TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder) : QDialog(owner), m_workFolder(workFolder)
+TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder)
+    : QDialog(owner), m_workFolder(workFolder), m_selfUpdatable(InstallPaths::SelfUpdatable())
 {
     setObjectName(QStringLiteral("FormUpdater"));
     // A sizable tool window without caption buttons: no close box.
@@ -311,6 +313,14 @@ void TFormUpdater::ButtonCheckUpdateClick()
                QStringLiteral(" to v") + m_ApplUpdater->LatestVersion());
     for (int i = 0; i < m_ApplUpdater->GetDescriptionCount(); ++i)
         MemoUpdate->appendPlainText(m_ApplUpdater->GetDescription(i));
+    // A package install is updated by the package manager, never by the copier.
+    if (!m_selfUpdatable) {
+        ButtonUpdate->hide();
+        if (!MemoUpdate->document()->isEmpty())
+            MemoUpdate->appendPlainText(QString());
+        MemoUpdate->appendPlainText(tr("This Pellaro was installed by the package manager. "
+                                       "Update it through the package manager."));
+    }
 }
 
 void TFormUpdater::ButtonUpdateClick()

@@ -38,6 +38,12 @@ public:
     // The progress flag held in ProgressBar1's Tag: 1 = the next report sets the bar up.
     int ProgressTag() const;
 
+    // Whether a found update may be downloaded (InstallPaths::SelfUpdatable() by default).
+    // When not, the check still shows the new version, "&Download" stays hidden and the text
+    // box says to update through the package manager.
+    bool SelfUpdatable() const { return m_selfUpdatable; }
+    void SetSelfUpdatable(bool on) { m_selfUpdatable = on; }
+
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -59,6 +65,7 @@ private:
     bool m_busy = false; // a check or download is waiting for the network
     bool m_applyingPalette = false;
     QString m_styleSheet;
+    bool m_selfUpdatable = true;
     QLabel* Image1 = nullptr;
     QPushButton* ButtonCheckUpdate = nullptr;
     QFrame* SimplePanelUpdate = nullptr;
