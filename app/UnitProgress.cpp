@@ -1,5 +1,7 @@
 #include "UnitProgress.h"
 
+#include "DesignSize.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -13,7 +15,6 @@ TFormProgress::TFormProgress(QWidget* owner)
     SimpleLabelProgress = new QLabel(this);
     SimpleLabelProgress->setObjectName(QStringLiteral("SimpleLabelProgress"));
     SimpleLabelProgress->setTextFormat(Qt::PlainText);
-    SimpleLabelProgress->setMinimumWidth(1); // long texts are cut, not widening the window
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 100);
@@ -25,8 +26,9 @@ TFormProgress::TFormProgress(QWidget* owner)
     layout->setSpacing(8);
     layout->addWidget(SimpleLabelProgress);
     layout->addWidget(Progress);
-    resize(340, 78);
-    setMinimumSize(200, 70);
+    // A longer text widens the window instead of being cut off.
+    KeepDesignMinimum(this, QSize(200, 70));
+    resize(QSize(340, 78).expandedTo(minimumSize()));
 }
 
 void TFormProgress::ShowProgress()

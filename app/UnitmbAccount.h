@@ -100,6 +100,8 @@ public:
     std::uint16_t RecordFormatTag() const;
     // The level meter's value for a peak: the whole part of sqrt(peak / 32768) x 100, at most 100.
     static int RecordLevel(std::uint32_t peak);
+    // The level bar's colour for a level: navy, red at 100; shaded to read on the palette's base.
+    QColor LevelColour(int level) const;
 
     void ShowSnapshot();
     void FillAccountItem(QTreeWidgetItem* item, int index);
@@ -212,6 +214,9 @@ private:
     QTreeWidgetItem* SelectedAccount() const;
     QTreeWidgetItem* SelectedNumber() const;
     void SetTransferRunning(bool running);
+    // Sets Modified and the title's mark; SyncModified shows the mark as Modified stands.
+    void MarkModified();
+    void SyncModified();
     void ApplyPlacement(int posX, int posY, int width, int height);
     QSize DesignSize() const;
     void CreateMessageComponents();
@@ -235,7 +240,6 @@ private:
     bool m_recording = false;
     ConfigSnapshot m_snapshot; // Accounts, Numbers, report, type, message state, list mode, Modified
 
-    QWidget* m_messagePanel = nullptr;
     std::unique_ptr<ISoundSystem> m_ownedSound;
     ISoundSystem* m_sound = nullptr;
     // What the sound components show goes through this, so that a box raised on the

@@ -5,6 +5,7 @@
 
 #include "AudioFixtures.h"
 #include "CaptureFixtures.h"
+#include "Contrast.h"
 #include "UiThreadMessages.h"
 
 #include <QButtonGroup>
@@ -23,6 +24,21 @@
 using Entry = ScriptedMessageService::Entry;
 
 namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Red(255, 0, 0);
+
+// The level bar shows meaning in its hue, readable on the bar's base (4.5:1); a colour that
+// already reads well is shown unchanged.
+void VerifyLevelColour(const QProgressBar* bar, const QColor& meaning)
+{
+    const QColor shown = bar->palette().color(QPalette::Highlight);
+    const QColor base = bar->palette().color(QPalette::Base);
+    QVERIFY2(ContrastRatio(shown, base) >= 4.5, qPrintable(shown.name() + " on " + base.name()));
+    QCOMPARE(shown.toHsl().hslHue(), meaning.toHsl().hslHue());
+    if (ContrastRatio(meaning, base) >= 4.5)
+        QCOMPARE(shown, meaning);
+}
 
 VirtualSoundConfig Constant(std::int16_t value)
 {
@@ -253,11 +269,11 @@ void TestMessageTab::levelMeter_data()
 {
     QTest::addColumn<int>("sample");
     QTest::addColumn<int>("level");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("peak 32767: 99, navy") << 32767 << 99 << QColor(0, 0, 128);
-    QTest::newRow("peak 32768: 100, red") << -32768 << 100 << QColor(255, 0, 0);
-    QTest::newRow("peak 8192: 50, navy") << 8192 << 50 << QColor(0, 0, 128);
-    QTest::newRow("silence: 0, navy") << 0 << 0 << QColor(0, 0, 128);
+    QTest::addColumn<QColor>("colour"); // the meaning; the bar shows it shaded to read on its base
+    QTest::newRow("peak 32767: 99, navy") << 32767 << 99 << Navy;
+    QTest::newRow("peak 32768: 100, red") << -32768 << 100 << Red;
+    QTest::newRow("peak 8192: 50, navy") << 8192 << 50 << Navy;
+    QTest::newRow("silence: 0, navy") << 0 << 0 << Navy;
 }
 
 void TestMessageTab::levelMeter()
@@ -274,16 +290,16 @@ void TestMessageTab::levelMeter()
     };
     rig.Start(work.path(), cfg);
     TFormServerSetup* w = rig.w();
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), QColor(0, 0, 128));
+    VerifyLevelColour(w->RecordLevelPg, Navy);
     rig.Click(4);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), 100);
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+    VerifyLevelColour(w->RecordLevelPg, Red);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), level);
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), colour);
+    VerifyLevelColour(w->RecordLevelPg, colour);
     QCOMPARE(TFormServerSetup::RecordLevel(static_cast<std::uint32_t>(std::abs(sample))), level);
     rig.Click(2);
     w->Timer1Timer();
