@@ -8,6 +8,7 @@
 #include "Contrast.h"
 #include "UiThreadMessages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -63,6 +64,7 @@ private slots:
     void componentsAndTimers();
     void recordsSpeech_data();
     void recordsSpeech();
+    void keyboardOnlyRecordAndPlay();
     void lengthChoosesTheName_data();
     void lengthChoosesTheName();
     void levelMeter_data();
@@ -263,6 +265,54 @@ void TestMessageTab::lengthChoosesTheName()
     const QByteArray file = ReadTestFile(work.current() + name);
     QCOMPARE(file.size(), qsizetype(58 + blocks * 2048));
     QCOMPARE(file, ReadTestFile(work.path() + "announce.wav"));
+}
+
+// The whole cycle without a mouse: Tab to the strip, choose buttons with the arrow keys,
+// press them with Space and Enter.
+void TestMessageTab::keyboardOnlyRecordAndPlay()
+{
+    TempWorkFolder work;
+    MessageTabRig rig;
+    VirtualSoundConfig cfg;
+    cfg.generator = [](std::uint64_t frame, std::uint32_t rate) { return Fixture::ToneSample(440, rate, int(frame)); };
+    rig.Start(work.path(), cfg);
+    TFormServerSetup* w = rig.w();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->ButtonUpdateFaxServer2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->ButtonUpdateFaxServer2, Qt::Key_Tab);
+    TMbButtons* strip = w->MbButtons1;
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(strip));
+
+    // Record: four buttons to the right, Space.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(strip, Qt::Key_Right);
+    QCOMPARE(strip->FocusButton(), 4);
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->Recording());
+    QVERIFY(rig.Capture(8));
+    // Stop: two to the left, Enter.
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Return);
+    QVERIFY(!w->Recording());
+    QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
+    QCOMPARE(w->DurationL->text(), QStringLiteral("2"));
+    QVERIFY(w->Snapshot().Modified);
+
+    // Play: one to the left, Space; Space again pauses.
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->ACMWaveOut1->Playing());
+    QVERIFY(!w->ACMWaveOut1->GetPaused());
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->ACMWaveOut1->GetPaused());
+    // Stop ends the playback.
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_Enter);
+    QVERIFY(!w->ACMWaveOut1->Playing());
+    QCOMPARE(rig.messages.scripted.entries.size(), 0);
+    w->Snapshot().Modified = false;
 }
 
 void TestMessageTab::levelMeter_data()
