@@ -37,16 +37,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -234,6 +237,9 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
     KeepDesignMinimum(this, MinimumWindowSize);
+    // Escape stops a running load or save (the progress window has its own Cancel button too).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TFormServerSetup::CancelTransfer);
 
     // The work folder and its two subfolders (an error here ends the construction).
     m_WorkFolder = m_options.workFolder.isEmpty() ? ResolveWorkFolder() : m_options.workFolder;
@@ -970,17 +976,24 @@ void TFormServerSetup::ButtonUpdateLocalClick()
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
+    FtpClient->ResetCancel();
     SetTransferRunning(true);
     const bool loaded = TLoadProcedure(parts).ButtonUpdateLocalClick();
     SetTransferRunning(false);
     const QString recorder = Text(m_address.Address);
-    statusBar()->showMessage(
-        loaded ? QStringLiteral("Loaded %1 and %2 from %3 at %4")
+    QString status;
+    if (loaded)
+        status = QStringLiteral("Loaded %1 and %2 from %3 at %4")
                      .arg(Counted(m_snapshot.Accounts.size(), QStringLiteral("account"), QStringLiteral("accounts")),
                           Counted(m_snapshot.Numbers.size(), QStringLiteral("number"), QStringLiteral("numbers")),
-                          recorder, ClockTime())
-               : QStringLiteral("Load from %1 failed at %2; the local copy is unchanged").arg(recorder, ClockTime()));
+                          recorder, ClockTime());
+    else
+        status = QStringLiteral("Load from %1 %2 at %3; the local copy is unchanged")
+                     .arg(recorder, FtpClient->Cancelled() ? QStringLiteral("cancelled") : QStringLiteral("failed"),
+                          ClockTime());
+    statusBar()->showMessage(status);
     SyncModified();
+    TransferEnded();
 }
 
 void TFormServerSetup::ButtonUpdateFaxServerClick()
@@ -992,14 +1005,34 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
+    FtpClient->ResetCancel();
     SetTransferRunning(true);
     const bool saved = TSaveProcedure(parts).ButtonUpdateFaxServerClick();
     SetTransferRunning(false);
     const QString recorder = Text(m_address.Address);
-    statusBar()->showMessage(saved ? QStringLiteral("Saved to %1 at %2").arg(recorder, ClockTime())
-                                   : QStringLiteral("Save to %1 failed at %2").arg(recorder, ClockTime()));
+    if (saved)
+        statusBar()->showMessage(QStringLiteral("Saved to %1 at %2").arg(recorder, ClockTime()));
+    else if (FtpClient->Cancelled())
+        statusBar()->showMessage(QStringLiteral("Save to %1 cancelled at %2; the recorder may be partly updated")
+                                     .arg(recorder, ClockTime()));
+    else
+        statusBar()->showMessage(QStringLiteral("Save to %1 failed at %2").arg(recorder, ClockTime()));
     // The report of the recorder saved to may choose another audio law.
     ShowSnapshot();
+    TransferEnded();
+}
+
+void TFormServerSetup::CancelTransfer()
+{
+    if (m_transferRunning)
+        FtpClient->Cancel();
+}
+
+void TFormServerSetup::TransferEnded()
+{
+    FtpClient->ResetCancel();
+    if (std::exchange(m_closeAfterTransfer, false))
+        QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TFormServerSetup::MarkModified()
@@ -1098,8 +1131,20 @@ bool TFormServerSetup::FormClose()
 
 void TFormServerSetup::closeEvent(QCloseEvent* event)
 {
-    if (m_closing || m_transferRunning) {
+    if (m_closing) {
         event->ignore();
+        return;
+    }
+    if (m_transferRunning) {
+        // The window cannot go while the transfer uses it: offer to stop the transfer and close then.
+        event->ignore();
+        if (m_messages.Ask(QStringLiteral("A transfer with the Sonvault is running.\n"
+                                          "Cancel it and close Pellaro?"),
+                           QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes &&
+            m_transferRunning) {
+            m_closeAfterTransfer = true;
+            CancelTransfer();
+        }
         return;
     }
     m_closing = true;

@@ -90,6 +90,8 @@ public:
     // True while a load or a save runs; the commands that would start another or change
     // the snapshot are disabled meanwhile.
     bool TransferRunning() const { return m_transferRunning; }
+    // Stops the running load or save (the progress window's Cancel, Escape, or a close).
+    void CancelTransfer();
 
     bool Recording() const { return m_recording; }
     void SetRecording(bool on) { m_recording = on; }
@@ -217,6 +219,8 @@ private:
     // Sets Modified and the title's mark; SyncModified shows the mark as Modified stands.
     void MarkModified();
     void SyncModified();
+    // After a load or save: a close asked for meanwhile now goes ahead.
+    void TransferEnded();
     void ApplyPlacement(int posX, int posY, int width, int height);
     QSize DesignSize() const;
     void CreateMessageComponents();
@@ -251,4 +255,5 @@ private:
     int m_keyPressedInAccounts = 0; // key whose release acts in the accounts list
     bool m_closing = false;
     bool m_transferRunning = false;
+    bool m_closeAfterTransfer = false; // the user chose to cancel the transfer and close
 };
