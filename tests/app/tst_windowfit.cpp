@@ -329,11 +329,18 @@ void TestWindowFit::darkPalette()
     w->PageControl1->setCurrentIndex(1);
     QApplication::processEvents();
 
-    // Every widget draws its text in its palette's colours, and those stand out.
+    // Every widget of every window draws its text in its palette's colours, and those stand out.
+    run->windows.FormFTPAccount->show();
+    run->windows.FormConnect->show();
+    run->windows.FormProgress->ShowProgress();
+    TAboutBox about(w);
+    about.show();
+    QApplication::processEvents();
     QStringList unreadable;
-    const QList<QWidget*> all = w->findChildren<QWidget*>();
+    QList<QWidget*> all = w->findChildren<QWidget*>();
+    all << &about << run->windows.FormProgress;
     for (QWidget* widget : all) {
-        if (!widget->isVisibleTo(w))
+        if (!widget->isVisibleTo(widget->window()) || !widget->window()->isVisible())
             continue;
         const QPalette& p = widget->palette();
         const double ratio = ContrastRatio(p.color(widget->foregroundRole()), p.color(widget->backgroundRole()));
