@@ -309,6 +309,10 @@ TFormServerSetup::~TFormServerSetup()
     // The sound components use the sound system and the message adapter, which go with
     // the members; the children of the window would go only after them.
     DestroyMessageComponents();
+    // An in-place editor still open commits when the closing window takes its focus away;
+    // by then this window's handlers must no longer run.
+    NumberListView->disconnect(this);
+    ListViewUserID->disconnect(this);
 }
 
 QString TFormServerSetup::CurrentFolder() const
