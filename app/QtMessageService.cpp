@@ -1,7 +1,9 @@
 #include "QtMessageService.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -37,6 +39,19 @@ QString Translated(const QString& text)
 
 } // namespace
 
+void KeepCaptionVisible(QMessageBox& box)
+{
+    // Title bars usually show the caption in a bold face of the window font.
+    QFont title = box.font();
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + TitleBarButtonsWidth;
+    // The box sizes itself from its layout's minimum; a spacer across the bottom row sets that.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed - grid->contentsMargins().left() - grid->contentsMargins().right(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QWidget* QtMessageService::Owner() const
 {
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -49,12 +64,14 @@ QWidget* QtMessageService::Owner() const
 void QtMessageService::ShowMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
+    KeepCaptionVisible(box);
     box.exec();
 }
 
 MsgResult QtMessageService::Ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
     QMessageBox box(BoxIcon(icon), Translated(caption), Translated(text), BoxButtons(buttons), Owner());
+    KeepCaptionVisible(box);
     // The first button is the default, as in the message boxes the texts were written for.
     box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
                                                                                             : QMessageBox::Ok);
@@ -71,5 +88,6 @@ MsgResult QtMessageService::Ask(const QString& text, const QString& caption, Msg
 void QtMessageService::ShowError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
+    KeepCaptionVisible(box);
     box.exec();
 }

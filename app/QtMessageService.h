@@ -5,6 +5,14 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMessageBox;
+
+// Room a title bar takes beside its caption: the window menu and the frame's buttons.
+inline constexpr int TitleBarButtonsWidth = 160;
+// Widens a message box so that the window's title bar can show its whole caption: a box with
+// a short text is otherwise too narrow for it.
+void KeepCaptionVisible(QMessageBox& box);
+
 // The message-box service of the window program: every box is a QMessageBox over the
 // window that is active when it is shown.
 class QtMessageService final : public IMessageService

@@ -13,6 +13,8 @@ PellaroWindows CreatePellaroWindows(IMessageService& messages, ServerSetupOption
     w.FormProgress = new TFormProgress(w.FormServerSetup.get());
     w.FormServerSetup->SetAccountEditor(w.FormFTPAccount);
     w.FormServerSetup->SetProgressWindow(w.FormProgress);
+    TFormServerSetup* main = w.FormServerSetup.get();
+    w.FormProgress->OnCancel = [main] { main->CancelTransfer(); };
     w.FormServerSetup->SetConnectDialog(w.FormConnect);
     return w;
 }

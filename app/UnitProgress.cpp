@@ -1,7 +1,12 @@
 #include "UnitProgress.h"
 
+#include "DesignSize.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TFormProgress::TFormProgress(QWidget* owner)
@@ -13,20 +18,32 @@ TFormProgress::TFormProgress(QWidget* owner)
     SimpleLabelProgress = new QLabel(this);
     SimpleLabelProgress->setObjectName(QStringLiteral("SimpleLabelProgress"));
     SimpleLabelProgress->setTextFormat(Qt::PlainText);
-    SimpleLabelProgress->setMinimumWidth(1); // long texts are cut, not widening the window
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setTextVisible(false);
+    Progress->setAccessibleName(QStringLiteral("Progress"));
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (OnCancel)
+            OnCancel();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 14);
     layout->setSpacing(8);
     layout->addWidget(SimpleLabelProgress);
     layout->addWidget(Progress);
-    resize(340, 78);
-    setMinimumSize(200, 70);
+    layout->addLayout(buttons);
+    // A longer text widens the window instead of being cut off.
+    KeepDesignMinimum(this, QSize(200, 70));
+    resize(QSize(340, 78).expandedTo(minimumSize()));
+    setFocusProxy(CancelButton);
 }
 
 void TFormProgress::ShowProgress()
@@ -36,8 +53,18 @@ void TFormProgress::ShowProgress()
         const QRect frame = owner->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
+    CancelButton->setEnabled(true);
     show();
     raise();
+}
+
+void TFormProgress::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        CancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormProgress::SetPosition(int position)

@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "AccountRules.h"
+#include "DesignSize.h"
 #include "FtpClient.h"
 #include "InstallPaths.h"
 #include "LoadSave.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,23 +39,39 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 constexpr int IndexRole = Qt::UserRole;
+// Design sizes: the least the controls get; longer texts or larger fonts make them larger.
 constexpr int PanelWidth = 145;
 constexpr int ButtonWidth = 130;
 constexpr int ButtonHeight = 25;
+constexpr int ColumnWidth = 125;
+constexpr QSize MinimumWindowSize(420, 405);
+
+// A command button of a tab's left panel: at least the design size, larger when its caption
+// needs it (an explicit minimum size would cap the layout there).
+class PanelPushButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(QSize(ButtonWidth, ButtonHeight)); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 // A row of the accounts list. It keeps the upper-cased texts it is sorted by, so that
 // sorting thousands of rows does not convert every text again for each comparison.
@@ -81,6 +99,8 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             edit->setObjectName(QStringLiteral("NumberEditor"));
+            // A frame shows where typing goes; the row alone does not.
+            edit->setFrame(true);
             edit->setValidator(new Latin1Validator(edit));
         }
         return editor;
@@ -90,6 +110,16 @@ public:
 QString Text(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes);
+}
+
+QString Counted(qsizetype count, const QString& one, const QString& many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+QString ClockTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm"));
 }
 
 int ItemIndex(const QTreeWidgetItem* item)
@@ -135,6 +165,14 @@ QTreeWidget* MakeListView(QWidget* parent, const char* name)
     return view;
 }
 
+// A column gets its design width, or more when its caption needs it.
+void FitColumn(QTreeWidget* view, int column)
+{
+    const int needed = std::max(ColumnWidth, view->header()->sectionSizeHint(column));
+    if (view->columnWidth(column) < needed)
+        view->setColumnWidth(column, needed);
+}
+
 QGroupBox* MakeRadioGroup(QWidget* parent, const char* name, const QString& caption, const QStringList& items,
                           QButtonGroup*& group)
 {
@@ -150,6 +188,13 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const char* name, const QString& capt
         group->addButton(radio, i);
         layout->addWidget(radio);
     }
+    // Tab enters the group at its checked item (the first when none is); the arrow keys move
+    // within it.
+    QObject::connect(group, &QButtonGroup::buttonToggled, box, [group] {
+        QAbstractButton* entry = group->checkedButton() ? group->checkedButton() : group->buttons().constFirst();
+        for (QAbstractButton* b : group->buttons())
+            b->setFocusPolicy(b == entry ? Qt::StrongFocus : Qt::ClickFocus);
+    });
     group->button(0)->setChecked(true);
     return box;
 }
@@ -169,7 +214,8 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     : QMainWindow(parent), m_messages(messages), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("FormServerSetup"));
-    setWindowTitle(ApplicationTitle());
+    // The mark shows while there are changes the recorder has not got.
+    setWindowTitle(ApplicationTitle() + QStringLiteral("[*]"));
     setProperty("helpContext", 10);
     if (m_options.programFolder.isEmpty())
         m_options.programFolder = InstallPaths::DataFolder();
@@ -185,11 +231,17 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     PageControl1->addTab(BuildAccountsTab(), tr("FTP accounts"));
     PageControl1->addTab(BuildMessageTab(), tr("Notification message"));
     PageControl1->addTab(BuildNumbersTab(), tr("Black / White List"));
+    // Every tab's caption stays whole: the tabs set the window's least width.
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    PageControl1->tabBar()->setUsesScrollButtons(false);
     setCentralWidget(PageControl1);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
-    setMinimumSize(420, 405);
+    KeepDesignMinimum(this, MinimumWindowSize);
+    // Escape stops a running load or save (the progress window has its own Cancel button too).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TFormServerSetup::CancelTransfer);
 
     // The work folder and its two subfolders (an error here ends the construction).
     m_WorkFolder = m_options.workFolder.isEmpty() ? ResolveWorkFolder() : m_options.workFolder;
@@ -267,6 +319,10 @@ TFormServerSetup::~TFormServerSetup()
     // The sound components use the sound system and the message adapter, which go with
     // the members; the children of the window would go only after them.
     DestroyMessageComponents();
+    // An in-place editor still open commits when the closing window takes its focus away;
+    // by then this window's handlers must no longer run.
+    NumberListView->disconnect(this);
+    ListViewUserID->disconnect(this);
 }
 
 QString TFormServerSetup::CurrentFolder() const
@@ -287,7 +343,9 @@ void TFormServerSetup::ApplyPlacement(int posX, int posY, int width, int height)
         resize(width, height);
         return;
     }
-    resize(DesignSize());
+    if (QLayout* own = layout())
+        own->activate();
+    resize(DesignSize().expandedTo(minimumSize()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->availableGeometry();
         move(desk.x() + (desk.width() - frameGeometry().width()) / 2,
@@ -339,10 +397,12 @@ void TFormServerSetup::BuildMenu()
 
 QWidget* TFormServerSetup::LeftPanel(QWidget* parent)
 {
+    // As wide as its widest control needs; at least the design width, which the 130-wide
+    // buttons and the margins give. (An explicit minimum width would cap it there.)
     auto* panel = new QWidget(parent);
-    panel->setFixedWidth(PanelWidth);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(8, 8, 7, 8);
+    layout->setContentsMargins(8, 8, PanelWidth - ButtonWidth - 8, 8);
     layout->setSpacing(5);
     return panel;
 }
@@ -359,9 +419,8 @@ QLabel* TFormServerSetup::PanelLabel(QWidget* panel, const QString& caption)
 
 QPushButton* TFormServerSetup::PanelButton(QWidget* panel, const QString& caption, const char* name)
 {
-    auto* button = new QPushButton(caption, panel);
+    auto* button = new PanelPushButton(caption, panel);
     button->setObjectName(QLatin1String(name));
-    button->setFixedSize(ButtonWidth, ButtonHeight);
     button->setAutoDefault(false);
     panel->layout()->addWidget(button);
     return button;
@@ -389,16 +448,16 @@ QWidget* TFormServerSetup::BuildAccountsTab()
     ButtonDelete = PanelButton(panel, tr("Delete"), "ButtonDelete");
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
-    RecorderType = MakeRadioGroup(panel, "RecorderType", tr("Recorder type"), {tr("Ixta"), tr("Other devices")},
-                                  RecorderTypeItems);
-    RecorderType->setFixedWidth(ButtonWidth);
+    RecorderType = MakeRadioGroup(panel, "RecorderType", tr("Recorder type"),
+                                  {tr("Ixta"), tr("Other devices")}, RecorderTypeItems);
     panelLayout->addWidget(RecorderType);
     AddLoadSave(panel, ButtonUpdateLocal, ButtonUpdateFaxServer, "ButtonUpdateLocal", "ButtonUpdateFaxServer");
 
     ListViewUserID = MakeListView(page, "ListViewUserID");
     ListViewUserID->setHeaderLabels({tr("Name"), tr("Number")});
-    ListViewUserID->setColumnWidth(0, 125);
-    ListViewUserID->setColumnWidth(1, 125);
+    FitColumn(ListViewUserID, 0);
+    FitColumn(ListViewUserID, 1);
+    ListViewUserID->setAccessibleName(tr("FTP accounts"));
     ListViewUserID->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewUserID->header()->setSectionsClickable(true);
     ListViewUserID->installEventFilter(this);
@@ -432,15 +491,19 @@ QWidget* TFormServerSetup::BuildMessageTab()
     AddLoadSave(panel, ButtonUpdateLocal2, ButtonUpdateFaxServer2, "ButtonUpdateLocal2", "ButtonUpdateFaxServer2");
     connect(DeleteMsg, &QPushButton::clicked, this, &TFormServerSetup::DeleteMsgClick);
 
-    // The right part is laid out at fixed places around the fixed-size transport strip.
+    // The right part: a column as wide as its widest control (the strip's design width at
+    // least); the room beyond it stays empty.
     auto* right = new QWidget(page);
     right->setObjectName(QStringLiteral("MessagePanel"));
-    constexpr int x = 16;
-    constexpr int w = 289;
     MbButtons1 = new TMbButtons(right);
     MbButtons1->setObjectName(QStringLiteral("MbButtons1"));
-    MbButtons1->setGeometry(x, 16, w, 81);
+    MbButtons1->setMinimumSize(289, 81);
+    MbButtons1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     MbButtons1->SetRecordButton(true);
+    MbButtons1->setAccessibleName(QStringLiteral("Message player"));
+    MbButtons1->SetButtonNames({QStringLiteral("Back 15 seconds"), QStringLiteral("Play / Pause"),
+                                QStringLiteral("Stop"), QStringLiteral("Forward 15 seconds"),
+                                QStringLiteral("Record")});
     MbButtons1->OnButtonClick = [this](TMbButtons* Sender, std::int32_t Seconds) {
         MbButtons1ButtonClick(Sender, Seconds);
     };
@@ -449,36 +512,64 @@ QWidget* TFormServerSetup::BuildMessageTab()
     RecordLevelPg->setObjectName(QStringLiteral("RecordLevelPg"));
     RecordLevelPg->setRange(0, 100);
     RecordLevelPg->setTextVisible(false);
-    RecordLevelPg->setGeometry(x, 105, w, 14);
+    RecordLevelPg->setFixedHeight(14);
+    RecordLevelPg->setAccessibleName(QStringLiteral("Recording level"));
 
     auto* durationCaption = new QLabel(tr("Duration:"), right);
-    auto* playbackCaption = new QLabel(tr("Playback:"), right);
-    // The captions are 70 wide as designed, wider when a translation needs it.
-    const int captionWidth = std::max({70, durationCaption->sizeHint().width(), playbackCaption->sizeHint().width()});
-    durationCaption->setGeometry(x, 129, captionWidth, 20);
     DurationL = new QLabel(right);
     DurationL->setObjectName(QStringLiteral("DurationL"));
-    DurationL->setGeometry(x + captionWidth + 2, 129, w - captionWidth - 2, 20);
+    DurationL->setAccessibleName(tr("Duration"));
     DurationPB = new QProgressBar(right);
     DurationPB->setObjectName(QStringLiteral("DurationPB"));
     DurationPB->setRange(0, 100);
     DurationPB->setValue(0);
     DurationPB->setTextVisible(false);
-    DurationPB->setGeometry(x, 151, w, 14);
-    playbackCaption->setGeometry(x, 171, captionWidth, 20);
+    DurationPB->setFixedHeight(14);
+    DurationPB->setAccessibleName(tr("Playback position"));
+    auto* playbackCaption = new QLabel(tr("Playback:"), right);
     PlaybackL = new QLabel(right);
     PlaybackL->setObjectName(QStringLiteral("PlaybackL"));
-    PlaybackL->setGeometry(x + captionWidth + 2, 171, w - captionWidth - 2, 20);
+    PlaybackL->setAccessibleName(tr("Playback"));
 
+    auto* deviceCaption = new QLabel(QStringLiteral("Recording device:"), right);
+    deviceCaption->setObjectName(QStringLiteral("RecordDevicesLabel"));
     RecordDevicesCB = new QComboBox(right);
     RecordDevicesCB->setObjectName(QStringLiteral("RecordDevicesCB"));
-    RecordDevicesCB->setGeometry(x, 203, w, 26);
+    RecordDevicesCB->setAccessibleName(tr("Recording device"));
+    // A long device name is shortened in the field, not widening the window; the list shows it whole.
+    RecordDevicesCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    RecordDevicesCB->setMinimumContentsLength(20);
+    deviceCaption->setBuddy(RecordDevicesCB);
     AudioFormatChoice = MakeRadioGroup(right, "AudioFormatChoice", tr("Audio recording format"),
-                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")}, AudioFormatChoiceItems);
-    AudioFormatChoice->setGeometry(x, 239, w, 72);
-    // In a narrow window the bars, the list and the group shrink instead of being cut off.
-    m_messagePanel = right;
-    right->installEventFilter(this);
+                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")},
+                                       AudioFormatChoiceItems);
+
+    auto* times = new QGridLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setHorizontalSpacing(6);
+    times->setVerticalSpacing(4);
+    times->addWidget(durationCaption, 0, 0);
+    times->addWidget(DurationL, 0, 1);
+    times->addWidget(DurationPB, 1, 0, 1, 2);
+    times->addWidget(playbackCaption, 2, 0);
+    times->addWidget(PlaybackL, 2, 1);
+    times->setColumnMinimumWidth(0, 70);
+    times->setColumnStretch(1, 1);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(MbButtons1);
+    column->addWidget(RecordLevelPg);
+    column->addLayout(times);
+    column->addSpacing(4);
+    column->addWidget(deviceCaption);
+    column->addWidget(RecordDevicesCB);
+    column->addWidget(AudioFormatChoice);
+    column->addStretch(1);
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(16, 16, 16, 8);
+    rightLayout->addLayout(column);
+    rightLayout->addStretch(1);
 
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -500,14 +591,15 @@ QWidget* TFormServerSetup::BuildNumbersTab()
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
     NumberListGrp = MakeRadioGroup(panel, "NumberListGrp", tr("Number list"),
-                                   {tr("None"), tr("Black list"), tr("White list")}, NumberListGrpItems);
-    NumberListGrp->setFixedWidth(ButtonWidth);
+                                   {tr("None"), tr("Black list"), tr("White list")},
+                                   NumberListGrpItems);
     panelLayout->addWidget(NumberListGrp);
     AddLoadSave(panel, ButtonUpdateLocal3, ButtonUpdateFaxServer3, "ButtonUpdateLocal3", "ButtonUpdateFaxServer3");
 
     NumberListView = MakeListView(page, "NumberListView");
     NumberListView->setHeaderLabels({tr("Number")});
-    NumberListView->setColumnWidth(0, 125);
+    FitColumn(NumberListView, 0);
+    NumberListView->setAccessibleName(tr("Number list"));
     NumberListView->setItemDelegate(new NumberDelegate(NumberListView));
     // F2 is routed by the key handler; a click on the selected row also starts editing.
     NumberListView->setEditTriggers(QAbstractItemView::SelectedClicked);
@@ -574,6 +666,7 @@ void TFormServerSetup::SortAccounts()
 
 void TFormServerSetup::ShowSnapshot()
 {
+    SyncModified();
     ListViewUserID->setUpdatesEnabled(false);
     ListViewUserID->clear();
     QList<QTreeWidgetItem*> rows;
@@ -596,6 +689,7 @@ void TFormServerSetup::ShowSnapshot()
         RecorderTypeItems->button(1)->setChecked(true);
         ListViewUserID->headerItem()->setText(1, tr("Telephone number"));
     }
+    FitColumn(ListViewUserID, 1);
 
     if (m_snapshot.MessagePresent && m_snapshot.MessageSeconds != -1)
         DurationL->setText(QString::number(m_snapshot.MessageSeconds));
@@ -674,7 +768,7 @@ void TFormServerSetup::ButtonNewClick()
     ListViewUserID->setCurrentItem(row);
     SortAccounts();
     ListViewUserID->scrollToItem(row);
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::ListViewUserIDDblClick()
@@ -691,7 +785,7 @@ void TFormServerSetup::ListViewUserIDDblClick()
         return;
     StoreAccount(index);
     FillAccountItem(row, index);
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::ButtonDeleteClick()
@@ -708,7 +802,7 @@ void TFormServerSetup::ButtonDeleteClick()
     RenumberAfterRemoval(ListViewUserID, index);
     m_snapshot.Accounts.removeAt(index);
     delete row;
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::Deleteall1Click()
@@ -718,18 +812,18 @@ void TFormServerSetup::Deleteall1Click()
         return;
     m_snapshot.Accounts.clear();
     ShowSnapshot();
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::RecorderTypeClick(int item)
 {
     if (item == 0 && m_snapshot.RecorderType != 0) {
         m_snapshot.RecorderType = 0;
-        m_snapshot.Modified = true;
+        MarkModified();
         ShowSnapshot();
     } else if (item == 1 && m_snapshot.RecorderType != 1) {
         m_snapshot.RecorderType = 1;
-        m_snapshot.Modified = true;
+        MarkModified();
         ShowSnapshot();
     }
 }
@@ -764,7 +858,7 @@ void TFormServerSetup::NewNumberBtnClick()
     NumberListView->scrollToItem(item);
     NumberListView->setFocus();
     NumberListView->editItem(item, 0);
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::EditNumberBtnClick()
@@ -783,7 +877,7 @@ void TFormServerSetup::NumberListViewChange(QTreeWidgetItem* item)
     const QByteArray text = item->text(0).toLatin1();
     if (m_snapshot.Numbers[i] != text) {
         m_snapshot.Numbers[i] = text;
-        m_snapshot.Modified = true;
+        MarkModified();
     }
 }
 
@@ -800,7 +894,7 @@ void TFormServerSetup::DeleteNumberBtnClick()
     if (index >= 0 && index < m_snapshot.Numbers.size())
         m_snapshot.Numbers.removeAt(index);
     delete item;
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::Deleteallitemsinnumberlist1Click()
@@ -810,7 +904,7 @@ void TFormServerSetup::Deleteallitemsinnumberlist1Click()
         return;
     m_snapshot.Numbers.clear();
     ShowSnapshot();
-    m_snapshot.Modified = true;
+    MarkModified();
 }
 
 void TFormServerSetup::NumberListGrpClick(int item)
@@ -823,12 +917,6 @@ void TFormServerSetup::NumberListGrpClick(int item)
 
 bool TFormServerSetup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_messagePanel && event->type() == QEvent::Resize) {
-        const int w = qBound(120, m_messagePanel->width() - 2 * 16, 289);
-        for (QWidget* control : {static_cast<QWidget*>(RecordLevelPg), static_cast<QWidget*>(DurationPB),
-                                 static_cast<QWidget*>(RecordDevicesCB), static_cast<QWidget*>(AudioFormatChoice)})
-            control->resize(w, control->height());
-    }
     if (watched == ListViewUserID && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int k = key->key() == Qt::Key_Enter ? Qt::Key_Return : key->key();
@@ -904,9 +992,24 @@ void TFormServerSetup::ButtonUpdateLocalClick()
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
+    FtpClient->ResetCancel();
     SetTransferRunning(true);
-    TLoadProcedure(parts).ButtonUpdateLocalClick();
+    const bool loaded = TLoadProcedure(parts).ButtonUpdateLocalClick();
     SetTransferRunning(false);
+    const QString recorder = Text(m_address.Address);
+    QString status;
+    if (loaded)
+        status = QStringLiteral("Loaded %1 and %2 from %3 at %4")
+                     .arg(Counted(m_snapshot.Accounts.size(), QStringLiteral("account"), QStringLiteral("accounts")),
+                          Counted(m_snapshot.Numbers.size(), QStringLiteral("number"), QStringLiteral("numbers")),
+                          recorder, ClockTime());
+    else
+        status = QStringLiteral("Load from %1 %2 at %3; the local copy is unchanged")
+                     .arg(recorder, FtpClient->Cancelled() ? QStringLiteral("cancelled") : QStringLiteral("failed"),
+                          ClockTime());
+    statusBar()->showMessage(status);
+    SyncModified();
+    TransferEnded();
 }
 
 void TFormServerSetup::ButtonUpdateFaxServerClick()
@@ -918,11 +1021,45 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
     TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
                         m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
                         m_options.pause};
+    FtpClient->ResetCancel();
     SetTransferRunning(true);
-    TSaveProcedure(parts).ButtonUpdateFaxServerClick();
+    const bool saved = TSaveProcedure(parts).ButtonUpdateFaxServerClick();
     SetTransferRunning(false);
+    const QString recorder = Text(m_address.Address);
+    if (saved)
+        statusBar()->showMessage(QStringLiteral("Saved to %1 at %2").arg(recorder, ClockTime()));
+    else if (FtpClient->Cancelled())
+        statusBar()->showMessage(QStringLiteral("Save to %1 cancelled at %2; the recorder may be partly updated")
+                                     .arg(recorder, ClockTime()));
+    else
+        statusBar()->showMessage(QStringLiteral("Save to %1 failed at %2").arg(recorder, ClockTime()));
     // The report of the recorder saved to may choose another audio law.
     ShowSnapshot();
+    TransferEnded();
+}
+
+void TFormServerSetup::CancelTransfer()
+{
+    if (m_transferRunning)
+        FtpClient->Cancel();
+}
+
+void TFormServerSetup::TransferEnded()
+{
+    FtpClient->ResetCancel();
+    if (std::exchange(m_closeAfterTransfer, false))
+        QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TFormServerSetup::MarkModified()
+{
+    m_snapshot.Modified = true;
+    setWindowModified(true);
+}
+
+void TFormServerSetup::SyncModified()
+{
+    setWindowModified(m_snapshot.Modified);
 }
 
 // ---- Menu commands -----------------------------------------------------------------------
@@ -1010,8 +1147,20 @@ bool TFormServerSetup::FormClose()
 
 void TFormServerSetup::closeEvent(QCloseEvent* event)
 {
-    if (m_closing || m_transferRunning) {
+    if (m_closing) {
         event->ignore();
+        return;
+    }
+    if (m_transferRunning) {
+        // The window cannot go while the transfer uses it: offer to stop the transfer and close then.
+        event->ignore();
+        if (m_messages.Ask(QStringLiteral("A transfer with the Sonvault is running.\n"
+                                          "Cancel it and close Pellaro?"),
+                           QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes &&
+            m_transferRunning) {
+            m_closeAfterTransfer = true;
+            CancelTransfer();
+        }
         return;
     }
     m_closing = true;

@@ -90,6 +90,8 @@ public:
     // True while a load or a save runs; the commands that would start another or change
     // the snapshot are disabled meanwhile.
     bool TransferRunning() const { return m_transferRunning; }
+    // Stops the running load or save (the progress window's Cancel, Escape, or a close).
+    void CancelTransfer();
 
     bool Recording() const { return m_recording; }
     void SetRecording(bool on) { m_recording = on; }
@@ -100,6 +102,8 @@ public:
     std::uint16_t RecordFormatTag() const;
     // The level meter's value for a peak: the whole part of sqrt(peak / 32768) x 100, at most 100.
     static int RecordLevel(std::uint32_t peak);
+    // The level bar's colour for a level: navy, red at 100; shaded to read on the palette's base.
+    QColor LevelColour(int level) const;
 
     void ShowSnapshot();
     void FillAccountItem(QTreeWidgetItem* item, int index);
@@ -212,6 +216,11 @@ private:
     QTreeWidgetItem* SelectedAccount() const;
     QTreeWidgetItem* SelectedNumber() const;
     void SetTransferRunning(bool running);
+    // Sets Modified and the title's mark; SyncModified shows the mark as Modified stands.
+    void MarkModified();
+    void SyncModified();
+    // After a load or save: a close asked for meanwhile now goes ahead.
+    void TransferEnded();
     void ApplyPlacement(int posX, int posY, int width, int height);
     QSize DesignSize() const;
     void CreateMessageComponents();
@@ -235,7 +244,6 @@ private:
     bool m_recording = false;
     ConfigSnapshot m_snapshot; // Accounts, Numbers, report, type, message state, list mode, Modified
 
-    QWidget* m_messagePanel = nullptr;
     std::unique_ptr<ISoundSystem> m_ownedSound;
     ISoundSystem* m_sound = nullptr;
     // What the sound components show goes through this, so that a box raised on the
@@ -247,4 +255,5 @@ private:
     int m_keyPressedInAccounts = 0; // key whose release acts in the accounts list
     bool m_closing = false;
     bool m_transferRunning = false;
+    bool m_closeAfterTransfer = false; // the user chose to cancel the transfer and close
 };

@@ -4,6 +4,8 @@
 #include "UnitmbAccount.h"
 #include "WorkFolder.h"
 
+#include "Contrast.h"
+
 #include "ACMRecord.h"
 #include "ACMWaveOut.h"
 #include "Mbbuttonsf.h"
@@ -40,6 +42,8 @@ constexpr int kSecondsIntervalMs = 1000;
 // buffers only drive the level meter.
 constexpr int kStartPasses = 100;
 
+// The level bar's two meanings; each is shaded as far as needed to stand out from the
+// palette's base (the bar's groove), so that a dark theme shows them too.
 const QColor kLevelNormal(0, 0, 128); // navy
 const QColor kLevelFull(255, 0, 0);   // red
 
@@ -118,9 +122,12 @@ void TFormServerSetup::CreateMessageComponents()
 
     MbButtons1->SetColor(TabPageColour(PageControl1));
 
-    QPalette level = RecordLevelPg->palette();
-    level.setColor(QPalette::Highlight, kLevelNormal);
-    RecordLevelPg->setPalette(level);
+    SetLevel(0);
+}
+
+QColor TFormServerSetup::LevelColour(int level) const
+{
+    return ReadableShade(level >= 100 ? kLevelFull : kLevelNormal, RecordLevelPg->palette().color(QPalette::Base));
 }
 
 void TFormServerSetup::DestroyMessageComponents()
@@ -154,7 +161,7 @@ int TFormServerSetup::RecordLevel(std::uint32_t peak)
 
 void TFormServerSetup::SetLevel(int level)
 {
-    const QColor colour = level >= 100 ? kLevelFull : kLevelNormal;
+    const QColor colour = LevelColour(level);
     if (RecordLevelPg->palette().color(QPalette::Highlight) != colour) {
         QPalette p = RecordLevelPg->palette();
         p.setColor(QPalette::Highlight, colour);
@@ -290,7 +297,7 @@ void TFormServerSetup::StopRecording()
         placed.errorText = lockError;
     }
     m_snapshot.MessageFile = placed.name;
-    m_snapshot.Modified = true;
+    MarkModified();
     DeleteMsg->setEnabled(true);
     // Without the copy the recorder would get the old message, and with both names present
     // the long one would be taken for the message: the user has to know.
@@ -310,11 +317,12 @@ void TFormServerSetup::StopPlayback()
 
 void TFormServerSetup::Timer1Timer()
 {
+    SyncModified();
     if (m_recording) {
         SetLevel(RecordLevel(ACMRecord1->PeakLevel()));
         return;
     }
-    RecordLevelPg->setValue(0);
+    SetLevel(0);
     const std::uint32_t total = ACMWaveOut1->GetTimeTotal();
     if (!ACMWaveOut1->Playing() || total == 0)
         return;
@@ -361,7 +369,7 @@ void TFormServerSetup::DeleteMsgClick()
         else
             m_messages.ShowMessage(lockError);
     }
-    m_snapshot.Modified = true;
+    MarkModified();
     DurationL->clear();
     DeleteMsg->setEnabled(false);
 }

@@ -1,13 +1,19 @@
 #include "Mbbuttonsf.h"
 
+#include "MbButtonsAccessible.h"
+
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,7 +101,8 @@ TMbButtons::TMbButtons(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     // Every paint fills the whole area; Qt's backing store already double-buffers it.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    InstallMbButtonsAccessibility();
 }
 
 TMbButtons::~TMbButtons() = default;
@@ -114,6 +121,7 @@ void TMbButtons::SetRecordButton(bool value)
         m_CurrentOver = &m_PlainOver;
         m_ButtonCount = 4;
     }
+    m_FocusButton = std::min(m_FocusButton, m_ButtonCount - 1);
     update();
 }
 
@@ -187,6 +195,13 @@ bool TMbButtons::IsHit(int index, int x, int y) const
     return dx * dx + dy * dy < qint64(b.Radius) * b.Radius; // a point on the circle is outside
 }
 
+QRect TMbButtons::ButtonRect(int index) const
+{
+    const tMbButton& b = m_Buttons.at(static_cast<std::size_t>(index));
+    return QRect(b.CenterX + MbDrawOffsetX - b.Radius, b.CenterY + MbDrawOffsetY - b.Radius, 2 * b.Radius,
+                 2 * b.Radius);
+}
+
 QSize TMbButtons::sizeHint() const
 {
     return QSize(225, 75);
@@ -228,6 +243,117 @@ void TMbButtons::paintEvent(QPaintEvent*)
         painter.drawPixmap(QPoint(m_DrawOffsetX, m_DrawOffsetY), image);
         painter.setClipping(false);
     }
+
+    // The focus ring: a circle in the palette's highlight around the button the keys work on,
+    // while the keyboard is in use (a click leaves the pictures' own look).
+    if (hasFocus() && m_KeyboardFocus && m_FocusButton < m_ButtonCount) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawEllipse(ButtonRect(m_FocusButton).adjusted(-3, -3, 3, 3));
+    }
+}
+
+void TMbButtons::SetFocusButton(int index)
+{
+    index = std::clamp(index, 0, m_ButtonCount - 1);
+    if (index == m_FocusButton)
+        return;
+    m_FocusButton = index;
+    update();
+    NotifyAccessibleFocus();
+}
+
+void TMbButtons::NotifyAccessibleFocus()
+{
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(m_FocusButton);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TMbButtons::ClickButton(int index)
+{
+    if (index < 0 || index >= m_ButtonCount)
+        return;
+    if (!Raise(OnButtonPress, index) || !Raise(OnButtonClick, index))
+        return;
+    Raise(OnButtonRelease, index);
+}
+
+void TMbButtons::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_KeyboardFocus) {
+        m_KeyboardFocus = true;
+        update();
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (m_KeyButton < 0)
+            SetFocusButton(m_FocusButton + (event->key() == Qt::Key_Left ? -1 : 1));
+        event->accept();
+        return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (event->isAutoRepeat() || m_KeyButton >= 0 || m_FocusButton >= m_ButtonCount)
+            return;
+        // The key goes down like a mouse button on the focused button; its release clicks.
+        m_KeyButton = m_FocusButton;
+        m_Buttons[static_cast<std::size_t>(m_KeyButton)].State = tMbButtonState::Pressed;
+        update();
+        Raise(OnButtonPress, m_KeyButton);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TMbButtons::keyReleaseEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        ReleaseKeyButton(true);
+}
+
+// Ends a press by Space or Enter: a click when the key came up, only the release when the
+// focus left meanwhile.
+void TMbButtons::ReleaseKeyButton(bool click)
+{
+    const int index = m_KeyButton;
+    if (index < 0)
+        return;
+    m_KeyButton = -1;
+    tMbButtonState& state = m_Buttons[static_cast<std::size_t>(index)].State;
+    if (state == tMbButtonState::Pressed)
+        state = tMbButtonState::Normal;
+    update();
+    if (click && index < m_ButtonCount && !Raise(OnButtonClick, index))
+        return;
+    Raise(OnButtonRelease, index);
+}
+
+void TMbButtons::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::MouseFocusReason)
+        m_KeyboardFocus = true;
+    QWidget::focusInEvent(event);
+    update();
+    NotifyAccessibleFocus();
+}
+
+void TMbButtons::focusOutEvent(QFocusEvent* event)
+{
+    ReleaseKeyButton(false);
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // Calls a copy of handler, so a handler may reassign itself; false when the strip
@@ -245,6 +371,7 @@ bool TMbButtons::Raise(const TMbButtonEvent& handler, int index)
 void TMbButtons::mousePressEvent(QMouseEvent* event)
 {
     event->accept(); // keep the press, so that moves and the release come here while it is held
+    m_KeyboardFocus = false;
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -58,7 +59,9 @@ private:
 // A row of round media-transport buttons painted from three whole-strip pictures (normal,
 // hover, pressed). Each button owns a vertical band of the control and shows, inside it,
 // the picture that matches its own state. Reports presses, releases and clicks by index;
-// the buttons' meaning is the owner's business.
+// the buttons' meaning is the owner's business. From the keyboard the strip takes focus with
+// Tab, Left and Right move between its buttons, and Space or Enter works the focused one as a
+// click would.
 class TMbButtons final : public QWidget
 {
     Q_OBJECT
@@ -116,6 +119,17 @@ public:
     const tMbPicture& CurrentNormal() const { return *m_CurrentNormal; }
     const tMbPicture& CurrentOver() const { return *m_CurrentOver; }
 
+    // The accessible names of the buttons, in index order (the owner knows what they do).
+    void SetButtonNames(const QStringList& names) { m_ButtonNames = names; }
+    QString ButtonName(int index) const { return m_ButtonNames.value(index); }
+    // The button that the keyboard works on (0..ButtonCount - 1).
+    int FocusButton() const { return m_FocusButton; }
+    void SetFocusButton(int index);
+    // Raises press, click and release of button index, as a key on the focused button does.
+    void ClickButton(int index);
+    // Where button index's circle lies on the control.
+    QRect ButtonRect(int index) const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -124,8 +138,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ReleaseKeyButton(bool click);
+    void NotifyAccessibleFocus();
+
     int BandRight(int index) const;
     bool Raise(const TMbButtonEvent& handler, int index);
 
@@ -143,4 +164,8 @@ private:
     const tMbPicture* m_CurrentNormal = &m_PlainNormal;
     const tMbPicture* m_CurrentOver = &m_PlainOver;
     std::array<tMbButton, 5> m_Buttons;
+    QStringList m_ButtonNames;
+    int m_FocusButton = 0;
+    int m_KeyButton = -1;         // the button held down by Space or Enter, -1 for none
+    bool m_KeyboardFocus = false; // the focus came by the keyboard: the focus ring shows
 };

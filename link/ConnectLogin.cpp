@@ -29,6 +29,9 @@ bool ConnectLogin(LinkParts& link, const QString& title)
         } else {
             ReportFtpError(link.Ftp, link.Messages);
         }
+        // The user cancelled the transfer: no second prompt.
+        if (link.Ftp.Cancelled())
+            return false;
         if (!link.Prompt.PromptConnect(title))
             return false;
     }
@@ -53,6 +56,9 @@ QString FtpErrorText(int statusCode)
 
 void ReportFtpError(const TFtpClient& ftp, IMessageService& messages)
 {
+    // The user stopped the transfer; the window says so once, not once per file.
+    if (ftp.Cancelled())
+        return;
     // Status 0 is a failure on this side (a local file that cannot be written, say): name it.
     QString text = FtpErrorText(ftp.StatusCode());
     if (ftp.StatusCode() == 0 && !ftp.ErrorText().isEmpty())

@@ -42,6 +42,8 @@ bool ParsePort(const QString& text, quint16& port)
     return true;
 }
 
+const QString CancelledText = QStringLiteral("Cancelled by the user");
+
 } // namespace
 
 TFtpClient::TFtpClient(QObject* parent) : QObject(parent), m_control(new QTcpSocket(this))
@@ -84,6 +86,10 @@ bool TFtpClient::Begin()
         // the running one keeps its state.
         return false;
     }
+    if (m_cancelled) {
+        m_result.ok = false;
+        return Fail(426, CancelledText);
+    }
     m_busy = true;
     m_fault = Fault::None;
     m_faultText.clear();
@@ -119,6 +125,15 @@ bool TFtpClient::Fail(int code, const QString& text)
     if (!text.isEmpty())
         m_result.errorText = text;
     return false;
+}
+
+void TFtpClient::Cancel()
+{
+    m_cancelled = true;
+    if (m_busy)
+        SetFault(Fault::Cancelled, CancelledText);
+    else
+        CloseControl();
 }
 
 void TFtpClient::Wake()
@@ -197,6 +212,7 @@ bool TFtpClient::FaultResult()
         break;
     case Fault::TimedOut:
     case Fault::Protocol:
+    case Fault::Cancelled:
         CloseData();
         CloseControl();
         return Fail(426, m_faultText);
@@ -223,7 +239,7 @@ bool TFtpClient::SendLine(const QByteArray& line)
 bool TFtpClient::ReadReply(Reply& reply)
 {
     Spin([this] { return !m_replies.isEmpty() || !Connected(); });
-    if (m_fault == Fault::TimedOut || m_fault == Fault::Protocol)
+    if (m_fault == Fault::TimedOut || m_fault == Fault::Protocol || m_fault == Fault::Cancelled)
         return FaultResult();
     if (!m_replies.isEmpty()) {
         reply = m_replies.takeFirst();

@@ -97,6 +97,13 @@ public:
     // QUIT, then the control connection is closed (also when the reply does not come).
     bool Quit();
 
+    // Stops the running operation and refuses every later one, each failing at once with
+    // StatusCode 426, until ResetCancel(). The control connection is closed. Safe to call from
+    // the event loop that an operation spins (a Cancel button) and while idle.
+    void Cancel();
+    bool Cancelled() const { return m_cancelled; }
+    void ResetCancel() { m_cancelled = false; }
+
     int StatusCode() const { return m_result.statusCode; }
     bool Connected() const;
     QString ErrorText() const { return m_result.errorText; }
@@ -106,7 +113,7 @@ public:
 
 private:
     using Reply = FtpReplyParser::Reply;
-    enum class Fault { None, TimedOut, Protocol, LocalFile };
+    enum class Fault { None, TimedOut, Protocol, LocalFile, Cancelled };
     enum class DataKind { List, Retrieve, Store };
 
     bool Begin();
@@ -141,6 +148,7 @@ private:
     QElapsedTimer m_sinceProgress; // since the last progress of the running operation
     QEventLoop* m_loop = nullptr;
     bool m_busy = false;
+    bool m_cancelled = false;
     bool m_inParse = false;
     quint64 m_controlGeneration = 0; // counts closes, so a parse loop notices one
 

@@ -133,7 +133,8 @@ bool TLoadProcedure::ButtonUpdateLocalClick()
     const bool fetched = FetchConfiguration();
     QuitIfConnected();
     m_parts.Progress.HideProgress();
-    if (!fetched)
+    // A cancelled load is a failed one: the local copy stays as it was.
+    if (!fetched || m_parts.Ftp.Cancelled())
         return false;
 
     // A download that lost files (other than ones the recorder simply lacks) would make the
@@ -244,6 +245,9 @@ bool TSaveProcedure::SendConfiguration()
     ftp.Quote(ReportCommand);
     m_parts.Capture.Disarm();
     snap.DeviceReport = m_parts.Capture.DeviceReport;
+    // Cancelled by the user: stop where the save is, without further questions.
+    if (ftp.Cancelled())
+        return false;
 
     if (m_parts.Capture.ConnectedKind != snap.RecorderType) {
         m_parts.Messages.Ask(TransferText::TypeMismatch, TransferText::TypeMismatchCaption, MsgIcon::Error,
@@ -271,7 +275,8 @@ bool TSaveProcedure::SendConfiguration()
             m_parts.Progress.SetText(QStringLiteral("Delete ") + Shown(stale));
             ftp.HostFileName = stale;
             if (!ftp.Dele()) {
-                m_parts.Messages.ShowMessage(TransferText::RemoteDeleteFailed);
+                if (!ftp.Cancelled())
+                    m_parts.Messages.ShowMessage(TransferText::RemoteDeleteFailed);
                 return false;
             }
         }
@@ -293,12 +298,16 @@ bool TSaveProcedure::SendConfiguration()
             deleteRemote("MESS340.6");
     }
 
+    if (ftp.Cancelled())
+        return false;
     m_parts.Progress.SetPosition(90);
     if (QFile::exists(CurrentFolder() + ConfigFiles::Numbers)) {
         UploadFile("BLACK.TXT");
         SendKeyCommand(fax ? KeySequence::FaxNumbersLoaded : KeySequence::NumbersLoaded);
     }
 
+    if (ftp.Cancelled())
+        return false;
     bool reloadDue = false;
     if (!fax) {
         DownloadFile("CFG.USR", true, CurrentFolder());
@@ -323,6 +332,8 @@ bool TSaveProcedure::SendConfiguration()
         }
     }
 
+    if (ftp.Cancelled())
+        return false;
     m_parts.Progress.SetPosition(90);
     if (reloadDue && m_parts.Messages.Ask(TransferText::Reload, ApplicationTitle(), MsgIcon::Information,
                                           MsgButtons::YesNo) == MsgResult::Yes) {
@@ -334,7 +345,7 @@ bool TSaveProcedure::SendConfiguration()
             std::this_thread::sleep_for(std::chrono::milliseconds(ReloadPauseMs));
         SendKeyCommand(KeySequence::Reload);
     }
-    return true;
+    return !ftp.Cancelled();
 }
 
 bool TSaveProcedure::UploadFile(const QByteArray& name)

@@ -1,6 +1,7 @@
 #include "UnitUserID.h"
 
 #include "AccountRules.h"
+#include "DesignSize.h"
 #include "ListMode.h"
 #include "TextInput.h"
 
@@ -89,7 +90,9 @@ TFormFTPAccount::TFormFTPAccount(IMessageService& messages, QWidget* parent)
     setTabOrder(SpinEditLine, ButtonOK);
     setTabOrder(ButtonOK, ButtonCancel);
 
-    setFixedSize(340, 210);
+    // The design size, or more when the font needs it.
+    KeepDesignMinimum(this, QSize(340, 210));
+    resize(minimumSize());
 
     connect(EditUsername, &QLineEdit::textChanged, this, &TFormFTPAccount::EditUsernameChange);
     connect(EditPassword, &QLineEdit::textChanged, this, &TFormFTPAccount::SomethingChanged);

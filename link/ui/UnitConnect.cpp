@@ -1,5 +1,6 @@
 #include "UnitConnect.h"
 
+#include "DesignSize.h"
 #include "TextInput.h"
 
 #include <QEvent>
@@ -62,7 +63,7 @@ TFormConnect::TFormConnect(QWidget* owner, const RecorderAddress& address) : QDi
     main->addLayout(form);
     main->addLayout(buttons);
     IPAddressEditBox->setMinimumWidth(220);
-    setMinimumWidth(400);
+    KeepDesignMinimum(this, QSize(400, 0));
 
     QWidget::setTabOrder(IPAddressEditBox, PortEdit);
     QWidget::setTabOrder(PortEdit, UsernameEditBox);

@@ -1,16 +1,21 @@
 // Grabs the program's windows with sample data into PNG files (for looking at them and for docs/).
-// Usage: pellaro_screens OUTPUT_FOLDER
+// Usage: pellaro_screens OUTPUT_FOLDER [POINT_SIZE] [dark]
+// POINT_SIZE sets the application font's size; "dark" shows the windows on a dark palette.
+#include "AboutBox.h"
+#include "QtMessageService.h"
 #include "ScriptedMessageService.h"
 #include "Startup.h"
 #include "TestFolders.h"
+#include "UnitConnect.h"
 #include "UnitProgress.h"
 #include "UnitUserID.h"
-#include "AboutBox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -22,6 +27,30 @@ void Grab(QWidget* w, const QString& path)
     fprintf(stderr, "wrote %s (%dx%d)\n", qPrintable(path), w->width(), w->height());
 }
 
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b);
+    const QColor text(0xee, 0xee, 0xee);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    p.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -29,6 +58,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
+    if (argc > 2) {
+        QFont font = QApplication::font();
+        font.setPointSize(QString::fromLocal8Bit(argv[2]).toInt());
+        QApplication::setFont(font);
+    }
+    if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("dark"))
+        QApplication::setPalette(DarkPalette());
 
     TempWorkFolder work;
     const QString cur = work.current();
@@ -50,6 +86,7 @@ int main(int argc, char* argv[])
     TFormServerSetup* main = w.FormServerSetup.get();
     main->Snapshot().MessageSeconds = 12;
     main->ShowSnapshot();
+    main->statusBar()->showMessage(QStringLiteral("Loaded 6 accounts and 4 numbers from 192.168.1.20 at 14:03"));
     main->show();
     QApplication::processEvents();
 
@@ -61,7 +98,7 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         Grab(main, out + "/" + tabs[i]);
     }
-    main->resize(420, 405);
+    main->resize(main->minimumSize());
     main->PageControl1->setCurrentIndex(1);
     QApplication::processEvents();
     Grab(main, out + "/main-minimum.png");
@@ -89,6 +126,21 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     Grab(w.FormProgress, out + "/progress.png");
     w.FormProgress->HideProgress();
+
+    w.FormConnect->PreparePrompt(QStringLiteral("Load from Sonvault"));
+    w.FormConnect->show();
+    QApplication::processEvents();
+    Grab(w.FormConnect, out + "/connect.png");
+    w.FormConnect->hide();
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Closing"),
+                    QStringLiteral("Some data has changed. Do you want to upload it to the Sonvault?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, main);
+    KeepCaptionVisible(box);
+    box.show();
+    QApplication::processEvents();
+    Grab(&box, out + "/message-box.png");
+    box.hide();
 
     TAboutBox about(main);
     about.show();

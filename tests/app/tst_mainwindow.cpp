@@ -201,8 +201,10 @@ void TestMainWindow::layout()
     TempWorkFolder work;
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    QCOMPARE(w->windowTitle(), QStringLiteral("Pellaro"));
-    QCOMPARE(w->minimumSize(), QSize(420, 405));
+    // The caption, with the place of the unsaved-changes mark.
+    QCOMPARE(w->windowTitle(), QStringLiteral("Pellaro[*]"));
+    // The design minimum, or more when the contents need it.
+    QVERIFY(w->minimumSize().width() >= 420 && w->minimumSize().height() >= 405);
     QCOMPARE(w->property("helpContext").toInt(), 10);
     QVERIFY(w->statusBar());
     QCOMPARE(w->statusBar()->currentMessage(), QString());
@@ -233,8 +235,10 @@ void TestMainWindow::layout()
         {w->ButtonUpdateFaxServer3, "&Save to Sonvault"}};
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
-        QCOMPARE(button->size(), QSize(130, 25));
-        QCOMPARE(button->parentWidget()->width(), 145);
+        // Design sizes are the least sizes: 130 x 25 buttons on a panel 145 wide.
+        // (The sizes the layouts give at each font are checked by tst_windowfit.)
+        QVERIFY(button->minimumSizeHint().width() >= 130 && button->minimumSizeHint().height() >= 25);
+        QVERIFY(button->parentWidget()->minimumSizeHint().width() >= 145);
     }
     const auto radios = [](QButtonGroup* g) {
         QStringList t;
@@ -252,11 +256,12 @@ void TestMainWindow::layout()
     QCOMPARE(w->NumberListGrpItems->checkedId(), 0);
 
     QCOMPARE(w->ListViewUserID->headerItem()->text(0), QStringLiteral("Name"));
-    QCOMPARE(w->ListViewUserID->columnWidth(0), 125);
+    QVERIFY(w->ListViewUserID->columnWidth(0) >= 125);
+    QVERIFY(w->ListViewUserID->columnWidth(1) >= 125);
     QCOMPARE(w->NumberListView->columnCount(), 1);
     QCOMPARE(w->NumberListView->headerItem()->text(0), QStringLiteral("Number"));
     QCOMPARE(w->MbButtons1->objectName(), QStringLiteral("MbButtons1"));
-    QCOMPARE(w->MbButtons1->geometry(), QRect(16, 16, 289, 81));
+    QCOMPARE(w->MbButtons1->minimumSize(), QSize(289, 81));
     QCOMPARE(w->RecordLevelPg->value(), 0);
 
     // The entry created the other windows, owned by the main window.

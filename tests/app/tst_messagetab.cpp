@@ -5,8 +5,10 @@
 
 #include "AudioFixtures.h"
 #include "CaptureFixtures.h"
+#include "Contrast.h"
 #include "UiThreadMessages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +25,21 @@
 using Entry = ScriptedMessageService::Entry;
 
 namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Red(255, 0, 0);
+
+// The level bar shows meaning in its hue, readable on the bar's base (4.5:1); a colour that
+// already reads well is shown unchanged.
+void VerifyLevelColour(const QProgressBar* bar, const QColor& meaning)
+{
+    const QColor shown = bar->palette().color(QPalette::Highlight);
+    const QColor base = bar->palette().color(QPalette::Base);
+    QVERIFY2(ContrastRatio(shown, base) >= 4.5, qPrintable(shown.name() + " on " + base.name()));
+    QCOMPARE(shown.toHsl().hslHue(), meaning.toHsl().hslHue());
+    if (ContrastRatio(meaning, base) >= 4.5)
+        QCOMPARE(shown, meaning);
+}
 
 VirtualSoundConfig Constant(std::int16_t value)
 {
@@ -47,6 +64,7 @@ private slots:
     void componentsAndTimers();
     void recordsSpeech_data();
     void recordsSpeech();
+    void keyboardOnlyRecordAndPlay();
     void lengthChoosesTheName_data();
     void lengthChoosesTheName();
     void levelMeter_data();
@@ -249,15 +267,63 @@ void TestMessageTab::lengthChoosesTheName()
     QCOMPARE(file, ReadTestFile(work.path() + "announce.wav"));
 }
 
+// The whole cycle without a mouse: Tab to the strip, choose buttons with the arrow keys,
+// press them with Space and Enter.
+void TestMessageTab::keyboardOnlyRecordAndPlay()
+{
+    TempWorkFolder work;
+    MessageTabRig rig;
+    VirtualSoundConfig cfg;
+    cfg.generator = [](std::uint64_t frame, std::uint32_t rate) { return Fixture::ToneSample(440, rate, int(frame)); };
+    rig.Start(work.path(), cfg);
+    TFormServerSetup* w = rig.w();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->ButtonUpdateFaxServer2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->ButtonUpdateFaxServer2, Qt::Key_Tab);
+    TMbButtons* strip = w->MbButtons1;
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(strip));
+
+    // Record: four buttons to the right, Space.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(strip, Qt::Key_Right);
+    QCOMPARE(strip->FocusButton(), 4);
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->Recording());
+    QVERIFY(rig.Capture(8));
+    // Stop: two to the left, Enter.
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Return);
+    QVERIFY(!w->Recording());
+    QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
+    QCOMPARE(w->DurationL->text(), QStringLiteral("2"));
+    QVERIFY(w->Snapshot().Modified);
+
+    // Play: one to the left, Space; Space again pauses.
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->ACMWaveOut1->Playing());
+    QVERIFY(!w->ACMWaveOut1->GetPaused());
+    QTest::keyClick(strip, Qt::Key_Space);
+    QVERIFY(w->ACMWaveOut1->GetPaused());
+    // Stop ends the playback.
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_Enter);
+    QVERIFY(!w->ACMWaveOut1->Playing());
+    QCOMPARE(rig.messages.scripted.entries.size(), 0);
+    w->Snapshot().Modified = false;
+}
+
 void TestMessageTab::levelMeter_data()
 {
     QTest::addColumn<int>("sample");
     QTest::addColumn<int>("level");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("peak 32767: 99, navy") << 32767 << 99 << QColor(0, 0, 128);
-    QTest::newRow("peak 32768: 100, red") << -32768 << 100 << QColor(255, 0, 0);
-    QTest::newRow("peak 8192: 50, navy") << 8192 << 50 << QColor(0, 0, 128);
-    QTest::newRow("silence: 0, navy") << 0 << 0 << QColor(0, 0, 128);
+    QTest::addColumn<QColor>("colour"); // the meaning; the bar shows it shaded to read on its base
+    QTest::newRow("peak 32767: 99, navy") << 32767 << 99 << Navy;
+    QTest::newRow("peak 32768: 100, red") << -32768 << 100 << Red;
+    QTest::newRow("peak 8192: 50, navy") << 8192 << 50 << Navy;
+    QTest::newRow("silence: 0, navy") << 0 << 0 << Navy;
 }
 
 void TestMessageTab::levelMeter()
@@ -274,16 +340,16 @@ void TestMessageTab::levelMeter()
     };
     rig.Start(work.path(), cfg);
     TFormServerSetup* w = rig.w();
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), QColor(0, 0, 128));
+    VerifyLevelColour(w->RecordLevelPg, Navy);
     rig.Click(4);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), 100);
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+    VerifyLevelColour(w->RecordLevelPg, Red);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
     QCOMPARE(w->RecordLevelPg->value(), level);
-    QCOMPARE(w->RecordLevelPg->palette().color(QPalette::Highlight), colour);
+    VerifyLevelColour(w->RecordLevelPg, colour);
     QCOMPARE(TFormServerSetup::RecordLevel(static_cast<std::uint32_t>(std::abs(sample))), level);
     rig.Click(2);
     w->Timer1Timer();

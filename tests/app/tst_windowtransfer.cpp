@@ -1,16 +1,21 @@
 // Load from and save to the test recorder by clicking the main window's buttons.
+#include "FtpClient.h"
 #include "ModalHelper.h"
 #include "RecorderSim.h"
 #include "ScriptedMessageService.h"
 #include "Startup.h"
 #include "TestFolders.h"
 #include "UnitConnect.h"
+#include "UnitProgress.h"
 #include "UnitmbAccount.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -63,6 +68,25 @@ QStringList Names(const QTreeWidget* view)
     return names;
 }
 
+// Runs action once, from the event loop, when the progress bar has reached at least position.
+void WhenProgressReaches(Run& run, int position, std::function<void()> action)
+{
+    auto* probe = new QTimer(run.w());
+    QObject::connect(probe, &QTimer::timeout, run.w(), [probe, &run, position, action] {
+        TFormProgress* progress = run.windows.FormProgress;
+        if (progress->isVisible() && progress->Progress->value() >= position) {
+            probe->stop();
+            action();
+        }
+    });
+    probe->start(10);
+}
+
+bool Matches(const QString& text, const char* pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern))).match(text).hasMatch();
+}
+
 } // namespace
 
 class TestWindowTransfer : public QObject
@@ -72,6 +96,9 @@ class TestWindowTransfer : public QObject
 private slots:
     void loadThroughTheWindow();
     void saveThroughTheWindow();
+    void cancelledLoadKeepsTheLocalCopy();
+    void cancelledSaveStaysModified();
+    void closeDuringLoadCancelsItFirst();
 };
 
 void TestWindowTransfer::loadThroughTheWindow()
@@ -112,6 +139,11 @@ void TestWindowTransfer::loadThroughTheWindow()
     // The address of the successful login is kept for the settings file.
     QCOMPARE(w->Address(), sim.Host().toLatin1());
     QCOMPARE(w->Port(), int(sim.Port()));
+    // The status bar says what happened; nothing is left unsaved.
+    const QString status = w->statusBar()->currentMessage();
+    QVERIFY2(Matches(status, "Loaded 2 accounts and 1 number from 127\\.0\\.0\\.1 at \\d\\d:\\d\\d"),
+             qPrintable(status));
+    QVERIFY(!w->isWindowModified());
 }
 
 void TestWindowTransfer::saveThroughTheWindow()
@@ -151,6 +183,103 @@ void TestWindowTransfer::saveThroughTheWindow()
     // The recorder's report chose mu-law on the message tab.
     QCOMPARE(w->Snapshot().DeviceReport, QByteArray("200 SV-300 IST1"));
     QCOMPARE(w->AudioFormatChoiceItems->checkedId(), 1);
+    const QString status = w->statusBar()->currentMessage();
+    QVERIFY2(Matches(status, "Saved to 127\\.0\\.0\\.1 at \\d\\d:\\d\\d"), qPrintable(status));
+    QVERIFY(!w->isWindowModified());
+}
+
+void TestWindowTransfer::cancelledLoadKeepsTheLocalCopy()
+{
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    for (const char* name : {"A1", "A2", "A3", "A4", "A5", "A6"})
+        sim.AddAccount(name, "x", "5551234");
+    QVERIFY2(sim.Start({"--report", "SV-300", "--delay-ms", "100"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "USR.OLD", "o\r\n1\r\n"));
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    QString title;
+    Login(sim, &title);
+    // Cancel while the accounts come in.
+    WhenProgressReaches(*run, 31, [&run] { run->windows.FormProgress->CancelButton->click(); });
+    QTest::mouseClick(w->ButtonUpdateLocal, Qt::LeftButton);
+
+    QVERIFY(!w->TransferRunning());
+    QCOMPARE(run->messages.Texts(), QStringList{});
+    QCOMPARE(FilesIn(work.current()), QStringList{"USR.OLD"});
+    QCOMPARE(Names(w->ListViewUserID), QStringList{"OLD"});
+    QVERIFY(!run->windows.FormProgress->isVisible());
+    const QString status = w->statusBar()->currentMessage();
+    QVERIFY2(Matches(status, "Load from 127\\.0\\.0\\.1 cancelled at \\d\\d:\\d\\d; the local copy is unchanged"),
+             qPrintable(status));
+    // The next transfer is not cancelled in advance.
+    QVERIFY(!w->FtpClient->Cancelled());
+}
+
+void TestWindowTransfer::cancelledSaveStaysModified()
+{
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300", "--delay-ms", "100"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "osreply.txt", "SV-300\r\n"));
+    for (const char* name : {"ADMIN", "B1", "B2", "B3", "B4", "B5", "B6"})
+        QVERIFY(WriteTestFile(work.current() + "USR." + name, "x\r\n5551234\r\n"));
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->Snapshot().Modified = true;
+    w->ShowSnapshot();
+    QVERIFY(w->isWindowModified());
+
+    QString title;
+    Login(sim, &title);
+    // Escape in the progress window, while the accounts go up.
+    WhenProgressReaches(*run, 31, [&run] { QTest::keyClick(run->windows.FormProgress, Qt::Key_Escape); });
+    QTest::mouseClick(w->ButtonUpdateFaxServer, Qt::LeftButton);
+
+    QVERIFY(!w->TransferRunning());
+    QCOMPARE(run->messages.Texts(), QStringList{});
+    QVERIFY(w->Snapshot().Modified);
+    QVERIFY(w->isWindowModified());
+    // It stopped where it was: not every account reached the recorder.
+    QVERIFY(!sim.HasFile("USR.B6"));
+    const QString status = w->statusBar()->currentMessage();
+    QVERIFY2(Matches(status, "Save to 127\\.0\\.0\\.1 cancelled at \\d\\d:\\d\\d; the recorder may be partly updated"),
+             qPrintable(status));
+    w->Snapshot().Modified = false;
+}
+
+void TestWindowTransfer::closeDuringLoadCancelsItFirst()
+{
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    for (const char* name : {"A1", "A2", "A3", "A4"})
+        sim.AddAccount(name, "x", "5551234");
+    QVERIFY2(sim.Start({"--report", "SV-300", "--delay-ms", "100"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    QString title;
+    Login(sim, &title);
+    run->messages.Answer(MsgResult::Yes); // cancel the load and close
+    WhenProgressReaches(*run, 30, [w] { w->close(); });
+    QTest::mouseClick(w->ButtonUpdateLocal, Qt::LeftButton);
+
+    QCOMPARE(run->messages.Texts(),
+             QStringList{"A transfer with the Sonvault is running.\nCancel it and close Pellaro?"});
+    QVERIFY(!w->TransferRunning());
+    // The close goes ahead once the load has stopped.
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(FilesIn(work.current()), QStringList{});
 }
 
 QTEST_MAIN(TestWindowTransfer)

@@ -113,6 +113,9 @@ private slots:
     void pointerLeavingClearsHover();
     void pressTakesFocus();
     void handlerMayDestroyStripOrReplaceItself();
+    void keysWorkTheFocusedButton_data();
+    void keysWorkTheFocusedButton();
+    void focusLostDuringKeyPressReleasesWithoutClick();
 
     void paintsEachBandFromItsStatePicture();
     void fourButtonBandReachesPictureEnd();
@@ -163,6 +166,69 @@ void TestMbButtons::cleanup()
 {
     m_host.reset();
     m_strip = nullptr;
+}
+
+void TestMbButtons::keysWorkTheFocusedButton_data()
+{
+    // Keys typed on the focused strip, and the events they raise (button index after each).
+    QTest::addColumn<bool>("recordButton");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("space on the first button")
+        << true << QList<int>{Qt::Key_Space} << QStringList{"press 0", "click 0", "release 0"} << 0;
+    QTest::newRow("right, enter: play") << true << QList<int>{Qt::Key_Right, Qt::Key_Return}
+                                        << QStringList{"press 1", "click 1", "release 1"} << 1;
+    QTest::newRow("keypad enter works too") << true << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Enter}
+                                            << QStringList{"press 2", "click 2", "release 2"} << 2;
+    QTest::newRow("right stops at record")
+        << true << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
+        << QStringList{"press 4", "click 4", "release 4"} << 4;
+    QTest::newRow("right stops at forward without record button")
+        << false << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
+        << QStringList{"press 3", "click 3", "release 3"} << 3;
+    QTest::newRow("left stops at back") << true << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Space}
+                                        << QStringList{"press 0", "click 0", "release 0"} << 0;
+    QTest::newRow("other keys raise nothing") << true << QList<int>{Qt::Key_A, Qt::Key_Down} << QStringList{} << 0;
+}
+
+void TestMbButtons::keysWorkTheFocusedButton()
+{
+    QFETCH(bool, recordButton);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, log);
+    QFETCH(int, focus);
+    m_strip->SetRecordButton(recordButton);
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    QVERIFY(m_strip->focusPolicy() & Qt::TabFocus);
+    m_strip->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_strip->hasFocus());
+    for (int key : keys)
+        QTest::keyClick(m_strip, Qt::Key(key));
+    QCOMPARE(m_log, log);
+    QCOMPARE(m_strip->FocusButton(), focus);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(m_strip->ButtonState(i), tMbButtonState::Normal);
+}
+
+void TestMbButtons::focusLostDuringKeyPressReleasesWithoutClick()
+{
+    auto* other = new QLineEdit(m_host.get());
+    other->setGeometry(40, 150, 100, 24);
+    other->show();
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    m_strip->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(m_strip, Qt::Key_Space);
+    QCOMPARE(m_strip->ButtonState(0), tMbButtonState::Pressed);
+    // Held keys repeat without raising more presses.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(m_strip, &repeat);
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyRelease(other, Qt::Key_Space);
+    QCOMPARE(m_log, (QStringList{"press 0", "release 0"}));
+    QCOMPARE(m_strip->ButtonState(0), tMbButtonState::Normal);
 }
 
 void TestMbButtons::constructionDefaults()

@@ -10,6 +10,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -72,6 +73,7 @@ private slots:
     void droppedDataConnection();
     void stallTimesOut_data();
     void stallTimesOut();
+    void cancelStopsAndRefusesUntilReset();
     void serverEndsSession();
     void replyTooLong();
     void dataFromStrangerRejected();
@@ -474,6 +476,37 @@ void TestFtpClient::stallTimesOut()
     QVERIFY2(stalled.elapsed() >= 1000, qPrintable(QString::number(stalled.elapsed())));
     QCOMPARE(c.ftp.StatusCode(), 426);
     QVERIFY(!c.ftp.Connected());
+}
+
+void TestFtpClient::cancelStopsAndRefusesUntilReset()
+{
+    TempWorkFolder work;
+    RecorderSim sim;
+    sim.AddAccount("ALICE", "secret");
+    sim.PutFile("MESS340.6", AllBytes(8));
+    START(sim, QStringList{"--stall", "RETR"});
+    Client c(sim);
+    QVERIFY(c.ftp.Connect());
+    // Cancel from the event loop the operation spins, long before the time-out.
+    c.ftp.Timeout = 15;
+    QTimer::singleShot(100, &c.ftp, [&c] { c.ftp.Cancel(); });
+    QElapsedTimer waited;
+    waited.start();
+    c.ftp.HostFileName = "MESS340.6";
+    c.ftp.LocalFileName = work.get() + "MESS340.6";
+    QVERIFY(!c.ftp.Get());
+    QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(c.ftp.StatusCode(), 426);
+    QVERIFY(!c.ftp.Connected());
+    QVERIFY(c.ftp.Cancelled());
+    // Every later operation fails at once, without a connection attempt.
+    QVERIFY(!c.ftp.Connect());
+    QCOMPARE(c.ftp.StatusCode(), 426);
+    QVERIFY(!c.ftp.Connected());
+    // Reset: the client works again.
+    c.ftp.ResetCancel();
+    QVERIFY(c.ftp.Connect());
+    QCOMPARE(c.ftp.StatusCode(), 230);
 }
 
 void TestFtpClient::serverEndsSession()
