@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 QByteArray UpperCaseText(const QByteArray& text)
 {
     QByteArray out = text;
@@ -49,6 +51,19 @@ QString DuplicateAccountText(const QString& typedName)
     return QStringLiteral("FTP Username ") + typedName + QStringLiteral(" is already in use.");
 }
 
+QString AccountRefusal(const QList<tFTPInfo>& accounts, int editingIndex, const QString& typedName,
+                       const QString& password, const QString& number, bool lineMode)
+{
+    if (!AccountAcceptable(typedName, password, number, lineMode)) {
+        if (typedName.isEmpty())
+            return EmptyUserNameText;
+        return password.isEmpty() ? EmptyPasswordText : EmptyNumberText;
+    }
+    if (FindDuplicateAccount(accounts, typedName.toLatin1(), editingIndex) != -1)
+        return DuplicateAccountText(typedName);
+    return {};
+}
+
 int LineFromNumber(const QByteArray& number)
 {
     // ParseDecimal returns -1 for text that is not a whole number; "-1" itself is one.
@@ -56,6 +71,17 @@ int LineFromNumber(const QByteArray& number)
         return -1;
     const int n = ParseDecimal(number);
     return n == -1 ? 4 : n;
+}
+
+int EditorLine(const QByteArray& number)
+{
+    return std::clamp(LineFromNumber(number), 1, 8);
+}
+
+tFTPInfo StoredAccount(const QByteArray& typedName, const QByteArray& password, const QByteArray& number, int line,
+                       std::uint8_t recorderType)
+{
+    return tFTPInfo{UpperCaseText(typedName), password, recorderType != 0 ? number : QByteArray::number(line)};
 }
 
 QString InvalidLineText(const QByteArray& name)
