@@ -226,6 +226,11 @@ void ClearFolder(const QString& folder)
         NativeFs::Remove(NativeFs::Join(folder, name));
 }
 
+ScopedClear::~ScopedClear()
+{
+    ClearFolder(folder);
+}
+
 void ClearFolderExceptKept(const QString& folder)
 {
     for (const QByteArray& name : NativeFs::PlainFiles(folder, true)) {

@@ -80,13 +80,16 @@ int Run(CliContext& ctx, Direction direction)
     // neither its write of the local copy nor the download of "CFG.USR" changes anything.
     QString workFolder = ctx.workFolder;
     QTemporaryDir scratch(ctx.workFolder + QStringLiteral("dry-run-XXXXXX"));
+    const QString scratchFolder = scratch.path() + QLatin1Char('/');
+    const ScopedClear clearCurrent{CurrentFolderOf(scratchFolder)};
+    const ScopedClear clearGet{GetFolderOf(scratchFolder)};
     if (dryRun) {
         QString error;
         if (!scratch.isValid()) {
             CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.errorString()));
             return CliExit::Failed;
         }
-        workFolder = scratch.path() + QLatin1Char('/');
+        workFolder = scratchFolder;
         EnsureSubfolders(workFolder);
         if (!CopyFolder(CurrentFolderOf(ctx.workFolder), CurrentFolderOf(workFolder), &error)) {
             CliErr(error);
