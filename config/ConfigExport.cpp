@@ -116,7 +116,8 @@ QByteArray ExportDocument(const ConfigExport& config)
     const ConfigSnapshot& s = config.Snapshot;
     QJsonArray accounts;
     for (const tFTPInfo& a : s.Accounts)
-        accounts.append(QJsonObject{{Key::Name, Text(a.Name)}, {Key::Password, Text(a.Password)}, {Key::Number, Text(a.Number)}});
+        accounts.append(
+            QJsonObject{{Key::Name, Text(a.Name)}, {Key::Password, Text(a.Password)}, {Key::Number, Text(a.Number)}});
     QJsonArray numbers;
     for (const QByteArray& n : s.Numbers)
         numbers.append(Text(n));
@@ -292,8 +293,8 @@ bool ImportConfig(const ConfigExport& config, const QString& workFolder, const Q
     // Account names are bytes that need not be valid in the system's encoding: the files go
     // by their byte names before the folder itself is removed.
     const ScopedClear clear{folder};
-    if (config.HasSettings &&
-        !WriteFileBytes(folder + ConfigFiles::Settings, JoinLines(config.SettingsLines, QByteArrayLiteral("\r")), &error))
+    if (config.HasSettings && !WriteFileBytes(folder + ConfigFiles::Settings,
+                                              JoinLines(config.SettingsLines, QByteArrayLiteral("\r")), &error))
         return fail();
     if (!config.MessageFile.isEmpty() && !WriteFileBytes(folder + config.MessageFile, config.MessageData, &error))
         return fail();

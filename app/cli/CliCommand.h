@@ -20,12 +20,12 @@ inline constexpr int Usage = 2;
 // What a command receives once its parser has accepted the command line.
 struct CliContext
 {
-    QString workFolder;                  // ends with '/'; holds current/, get/, pellaro.ini
-    QString command;                     // "show", "account add", ...
-    QStringList args;                    // the positional arguments after the command name
+    QString workFolder;                          // ends with '/'; holds current/, get/, pellaro.ini
+    QString command;                             // "show", "account add", ...
+    QStringList args;                            // the positional arguments after the command name
     const QCommandLineParser* options = nullptr; // the command's own parser, already parsed
-    int answer = 0;                      // +1 --yes, -1 --no, 0 neither (questions then take their default)
-    bool verbose = false;                // --verbose: the FTP dialogue on stderr
+    int answer = 0;                              // +1 --yes, -1 --no, 0 neither (questions then take their default)
+    bool verbose = false;                        // --verbose: the FTP dialogue on stderr
     IMessageService* messages = nullptr; // prints to stderr, answers from --yes/--no
 
     bool IsSet(const QString& name) const { return options->isSet(name); }
@@ -41,18 +41,18 @@ using CliOptionsFn = void (*)(QCommandLineParser&);
 // options every command takes (--workfolder, --yes, --no, --verbose); options adds its own.
 struct CliCommandDef
 {
-    const char* name;        // "show", or "account add" for a subcommand of "account"
-    const char* arguments;   // the positional arguments as the usage line shows them: "NAME", "[FILE]", ""
-    const char* summary;     // one line for the command list and the help
-    int minArgs;             // positional arguments accepted
-    int maxArgs;             // -1: any number
-    CliOptionsFn options;    // may be null
+    const char* name;      // "show", or "account add" for a subcommand of "account"
+    const char* arguments; // the positional arguments as the usage line shows them: "NAME", "[FILE]", ""
+    const char* summary;   // one line for the command list and the help
+    int minArgs;           // positional arguments accepted
+    int maxArgs;           // -1: any number
+    CliOptionsFn options;  // may be null
     CliCommandFn run;
-    bool touchesLocalCopy;   // runs under the work folder's lock, from the first read to the last write
+    bool touchesLocalCopy; // runs under the work folder's lock, from the first read to the last write
 };
 
 // Commands register themselves from their own source file:
-//   static const CliRegistration reg({"show", "", "print the local configuration", 0, 0, &ShowOptions, &RunShow, true});
+//   const CliRegistration reg({"show", "", "print the local configuration", 0, 0, &ShowOptions, &RunShow, true});
 // A command with subcommands ("account list", "account add") is listed by its first word;
 // "pellaro-cli account" lists its subcommands.
 struct CliRegistration

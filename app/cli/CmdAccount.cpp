@@ -23,10 +23,10 @@ void AccountFieldOptions(QCommandLineParser& parser)
     parser.addOption({PasswordFileOption,
                       QStringLiteral("Read the account's password from the first line of F (\"-\": standard input)."),
                       QStringLiteral("F")});
-    parser.addOption({NumberOption, QStringLiteral("The telephone number (recorders other than the Ixta)."),
-                      QStringLiteral("N")});
-    parser.addOption({LineOption, QStringLiteral("The line, 1 to 8 (Ixta; default 4 as in the window)."),
-                      QStringLiteral("L")});
+    parser.addOption(
+        {NumberOption, QStringLiteral("The telephone number (recorders other than the Ixta)."), QStringLiteral("N")});
+    parser.addOption(
+        {LineOption, QStringLiteral("The line, 1 to 8 (Ixta; default 4 as in the window)."), QStringLiteral("L")});
     // Only there to refuse it with the reason.
     QCommandLineOption password(PasswordOption, QString(), QStringLiteral("PASSWORD"));
     password.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -108,8 +108,8 @@ int StoreFields(const CliContext& ctx, ConfigSnapshot& snap, int index, const Ed
     // The editor takes no space in a user name: a typed one is refused, a pasted one removed.
     if (WithoutSpaces(fields.name) != fields.name)
         return Refuse(QStringLiteral("The FTP Username \"%1\" holds a space; user names have none.").arg(fields.name));
-    const QString refusal = AccountRefusal(snap.Accounts, index, fields.name, Shown(fields.password),
-                                           Shown(fields.number), lineMode);
+    const QString refusal =
+        AccountRefusal(snap.Accounts, index, fields.name, Shown(fields.password), Shown(fields.number), lineMode);
     if (!refusal.isEmpty())
         return Refuse(refusal);
     const tFTPInfo stored = StoredAccount(name, fields.password, fields.number, fields.line, snap.RecorderType);
@@ -132,7 +132,8 @@ int RunList(CliContext& ctx)
     if (ctx.IsSet(CliOption::Json)) {
         QJsonArray list;
         for (const tFTPInfo& a : std::as_const(accounts))
-            list.append(QJsonObject{{QStringLiteral("name"), Shown(a.Name)}, {QStringLiteral("number"), Shown(a.Number)}});
+            list.append(
+                QJsonObject{{QStringLiteral("name"), Shown(a.Name)}, {QStringLiteral("number"), Shown(a.Number)}});
         CliOutBytes(QJsonDocument(list).toJson(QJsonDocument::Indented));
         return CliExit::Ok;
     }

@@ -26,11 +26,14 @@ QString StepText(const SaveStep& step)
 {
     const QString argument = QString::fromLatin1(step.argument);
     switch (step.kind) {
-    case SaveStep::Kind::Store: return QStringLiteral("STOR ") + argument;
-    case SaveStep::Kind::Delete: return QStringLiteral("DELE ") + argument;
+    case SaveStep::Kind::Store:
+        return QStringLiteral("STOR ") + argument;
+    case SaveStep::Kind::Delete:
+        return QStringLiteral("DELE ") + argument;
     case SaveStep::Kind::PatchListMode:
         return QStringLiteral("PATCH %1 list mode %2 -> %3").arg(argument).arg(step.fromMode).arg(step.toMode);
-    case SaveStep::Kind::Key: return QStringLiteral("LIST ") + argument;
+    case SaveStep::Kind::Key:
+        return QStringLiteral("LIST ") + argument;
     }
     return argument;
 }
@@ -42,9 +45,15 @@ QJsonObject StepsJson(const QList<SaveStep>& steps)
     for (const SaveStep& step : steps) {
         const QString argument = QString::fromLatin1(step.argument);
         switch (step.kind) {
-        case SaveStep::Kind::Store: stored.append(argument); break;
-        case SaveStep::Kind::Delete: deleted.append(argument); break;
-        case SaveStep::Kind::Key: keys.append(argument); break;
+        case SaveStep::Kind::Store:
+            stored.append(argument);
+            break;
+        case SaveStep::Kind::Delete:
+            deleted.append(argument);
+            break;
+        case SaveStep::Kind::Key:
+            keys.append(argument);
+            break;
         case SaveStep::Kind::PatchListMode:
             listMode = QJsonObject{{QStringLiteral("from"), step.fromMode}, {QStringLiteral("to"), step.toMode}};
             break;
@@ -170,8 +179,8 @@ void SaveOptions(QCommandLineParser& parser)
 }
 
 const CliRegistration regLoad({"load", "--host H [--port P] --user U [--password-file F]",
-                               "replace the local copy with the recorder's configuration", 0, 0, &LoadOptions,
-                               &RunLoad, true});
+                               "replace the local copy with the recorder's configuration", 0, 0, &LoadOptions, &RunLoad,
+                               true});
 const CliRegistration regSave({"save", "--host H [--port P] --user U [--password-file F] [--dry-run]",
                                "send the local copy to the recorder (--yes/--no answer its questions)", 0, 0,
                                &SaveOptions, &RunSave, true});

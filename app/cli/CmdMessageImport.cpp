@@ -125,7 +125,8 @@ int RunMessageDelete(CliContext& ctx)
 
 void ImportOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("law"), QStringLiteral("The G.711 law (default: the one the recorder's report selects)."),
+    parser.addOption({QStringLiteral("law"),
+                      QStringLiteral("The G.711 law (default: the one the recorder's report selects)."),
                       QStringLiteral("alaw|mulaw")});
 }
 

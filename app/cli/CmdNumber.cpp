@@ -49,7 +49,8 @@ int RunAdd(CliContext& ctx)
     for (const QString& arg : std::as_const(ctx.args)) {
         QByteArray number;
         if (!ArgumentBytes(arg, number))
-            return Refuse(QStringLiteral("The number %1 holds a character the recorder's 8-bit text cannot hold.").arg(arg));
+            return Refuse(
+                QStringLiteral("The number %1 holds a character the recorder's 8-bit text cannot hold.").arg(arg));
         if (number.isEmpty() || number.contains('\r') || number.contains('\n'))
             return Refuse(QStringLiteral("A number is one line of text and not empty."));
         snap.Numbers.append(number);
@@ -134,8 +135,8 @@ const CliRegistration regList({"number list", "", "print the number list, one nu
                                &RunList, true});
 const CliRegistration regAdd({"number add", "NUMBER...", "append numbers to the number list", 1, -1, nullptr, &RunAdd,
                               true});
-const CliRegistration regRemove({"number remove", "NUMBER", "remove a number from the number list (its first entry)",
-                                 1, 1, nullptr, &RunRemove, true});
+const CliRegistration regRemove({"number remove", "NUMBER", "remove a number from the number list (its first entry)", 1,
+                                 1, nullptr, &RunRemove, true});
 const CliRegistration regClear({"number clear", "", "empty the number list", 0, 0, nullptr, &RunClear, true});
 const CliRegistration regListMode({"list-mode", "[none|black|white]",
                                    "print or set how the recorder uses the number list", 0, 1, nullptr, &RunListMode,

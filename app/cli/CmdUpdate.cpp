@@ -31,7 +31,8 @@ int RunUpdate(CliContext& ctx)
 
 void UpdateOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("url"), QStringLiteral("The update descriptor's address."), QStringLiteral("URL")});
+    parser.addOption(
+        {QStringLiteral("url"), QStringLiteral("The update descriptor's address."), QStringLiteral("URL")});
     parser.addOption({QStringLiteral("ignore-version"), QStringLiteral("Offer the files whatever the version.")});
 }
 

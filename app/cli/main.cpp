@@ -34,8 +34,7 @@ void AddGlobalOptions(QCommandLineParser& parser)
                       QStringLiteral("DIR")});
     parser.addOption({Global::Yes, QStringLiteral("Answer Yes / OK to the questions of the command.")});
     parser.addOption({Global::No, QStringLiteral("Answer No / Cancel to the questions (the default).")});
-    parser.addOption(
-        {Global::Verbose, QStringLiteral("Print the FTP dialogue on stderr (the password masked).")});
+    parser.addOption({Global::Verbose, QStringLiteral("Print the FTP dialogue on stderr (the password masked).")});
 }
 
 // Messages go to stderr; questions are answered from --yes / --no.
@@ -89,26 +88,26 @@ QList<CliCommandDef> Subcommands(const QString& group)
 
 void PrintUsage(FILE* to)
 {
-    QString text = QStringLiteral(
-        "Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]\n"
-        "       pellaro-cli -h | --help | --version\n"
-        "\n"
-        "Edits the local copy of a Sonvault recorder's configuration and transfers it, as the\n"
-        "Pellaro window does. Options may come before or after the command.\n"
-        "\nCommands:\n");
+    QString text =
+        QStringLiteral("Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]\n"
+                       "       pellaro-cli -h | --help | --version\n"
+                       "\n"
+                       "Edits the local copy of a Sonvault recorder's configuration and transfers it, as the\n"
+                       "Pellaro window does. Options may come before or after the command.\n"
+                       "\nCommands:\n");
     for (const CliCommandDef& def : Registry())
         text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), QLatin1String(def.summary));
-    text += QStringLiteral(
-        "\nOptions of every command:\n"
-        "  --workfolder DIR  use DIR as the work folder (default: the program's own)\n"
-        "  --yes, --no       answer the questions of the command (default: the cautious answer)\n"
-        "  --verbose         print the FTP dialogue on stderr (the password masked)\n"
-        "  -h, --help        the help of pellaro-cli, or of the command after which it stands\n"
-        "  --version         the version of pellaro-cli\n"
-        "\nPasswords are never taken from the command line: --password-file F (\"-\" reads standard\n"
-        "input) or the environment variable PELLARO_PASSWORD.\n"
-        "\nExit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.\n"
-        "Run 'pellaro-cli COMMAND --help' for the options of one command.\n");
+    text +=
+        QStringLiteral("\nOptions of every command:\n"
+                       "  --workfolder DIR  use DIR as the work folder (default: the program's own)\n"
+                       "  --yes, --no       answer the questions of the command (default: the cautious answer)\n"
+                       "  --verbose         print the FTP dialogue on stderr (the password masked)\n"
+                       "  -h, --help        the help of pellaro-cli, or of the command after which it stands\n"
+                       "  --version         the version of pellaro-cli\n"
+                       "\nPasswords are never taken from the command line: --password-file F (\"-\" reads standard\n"
+                       "input) or the environment variable PELLARO_PASSWORD.\n"
+                       "\nExit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.\n"
+                       "Run 'pellaro-cli COMMAND --help' for the options of one command.\n");
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 

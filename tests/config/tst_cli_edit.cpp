@@ -85,10 +85,11 @@ void TestCliEdit::conventions_data()
     QTest::addColumn<QByteArray>("out"); // must be in stdout
     QTest::addColumn<QByteArray>("err"); // must be in stderr
     // Each command's help: exit 0, on stdout, with the command's usage line.
-    const QStringList commands{"show", "report", "load", "save", "diff", "export", "import", "account list",
-                               "account add", "account set", "account remove", "number list", "number add",
-                               "number remove", "number clear", "list-mode", "recorder-type", "message play",
-                               "message import", "message info", "message delete", "update check"};
+    const QStringList commands{"show",           "report",        "load",         "save",           "diff",
+                               "export",         "import",        "account list", "account add",    "account set",
+                               "account remove", "number list",   "number add",   "number remove",  "number clear",
+                               "list-mode",      "recorder-type", "message play", "message import", "message info",
+                               "message delete", "update check"};
     for (const QString& c : commands) {
         for (const char* help : {"--help", "-h"}) {
             QTest::addRow("%s %s", qPrintable(c), help)
@@ -97,13 +98,13 @@ void TestCliEdit::conventions_data()
         }
     }
     QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("account add NAME") << QByteArray();
-    QTest::newRow("--help lists subcommands") << QStringList{"--help"} << 0 << QByteArray("message import FILE")
-                                              << QByteArray();
+    QTest::newRow("--help lists subcommands")
+        << QStringList{"--help"} << 0 << QByteArray("message import FILE") << QByteArray();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("pellaro-cli 1.0.0.0") << QByteArray();
     QTest::newRow("group alone: its subcommands, usage error")
         << QStringList{"message"} << 2 << QByteArray() << QByteArray("pellaro-cli message import");
-    QTest::newRow("group help") << QStringList{"account", "--help"} << 0 << QByteArray("pellaro-cli account remove NAME")
-                                << QByteArray();
+    QTest::newRow("group help") << QStringList{"account", "--help"} << 0
+                                << QByteArray("pellaro-cli account remove NAME") << QByteArray();
     QTest::newRow("unknown subcommand") << QStringList{"number", "sort"} << 2 << QByteArray()
                                         << QByteArray("unknown subcommand sort");
     QTest::newRow("unknown command") << QStringList{"nosuch"} << 2 << QByteArray()
@@ -112,8 +113,8 @@ void TestCliEdit::conventions_data()
                                     << QByteArray("pellaro-cli show: Unknown option 'bogus'.");
     QTest::newRow("unknown option before the command")
         << QStringList{"--bogus", "show"} << 2 << QByteArray() << QByteArray("unknown option --bogus");
-    QTest::newRow("option of another command") << QStringList{"account", "list", "--dry-run"} << 2 << QByteArray()
-                                               << QByteArray("Unknown option 'dry-run'");
+    QTest::newRow("option of another command")
+        << QStringList{"account", "list", "--dry-run"} << 2 << QByteArray() << QByteArray("Unknown option 'dry-run'");
     QTest::newRow("missing argument") << QStringList{"account", "add"} << 2 << QByteArray()
                                       << QByteArray("usage: pellaro-cli account add NAME");
     QTest::newRow("one argument too many") << QStringList{"number", "remove", "1", "2"} << 2 << QByteArray()
@@ -122,13 +123,13 @@ void TestCliEdit::conventions_data()
                                           << QByteArray("Missing value after '--line'");
     QTest::newRow("--yes and --no") << QStringList{"--yes", "show", "--no"} << 2 << QByteArray()
                                     << QByteArray("exclude each other");
-    QTest::newRow("global option after the command") << QStringList{"show", "--json", "--yes"} << 0
-                                                     << QByteArray("\"accounts\"") << QByteArray();
-    QTest::newRow("password refused, connection") << QStringList{"save", "--host", "h", "--user", "u", "--password", "x"}
-                                                  << 2 << QByteArray() << QByteArray("never taken from the command line");
-    QTest::newRow("password refused, account")
-        << QStringList{"account", "add", "X", "--password=x"} << 2 << QByteArray()
+    QTest::newRow("global option after the command")
+        << QStringList{"show", "--json", "--yes"} << 0 << QByteArray("\"accounts\"") << QByteArray();
+    QTest::newRow("password refused, connection")
+        << QStringList{"save", "--host", "h", "--user", "u", "--password", "x"} << 2 << QByteArray()
         << QByteArray("never taken from the command line");
+    QTest::newRow("password refused, account") << QStringList{"account", "add", "X", "--password=x"} << 2
+                                               << QByteArray() << QByteArray("never taken from the command line");
     QTest::newRow("bad list mode") << QStringList{"list-mode", "grey"} << 2 << QByteArray()
                                    << QByteArray("none, black or white");
     QTest::newRow("bad recorder type") << QStringList{"recorder-type", "fax"} << 2 << QByteArray()
@@ -147,7 +148,7 @@ void TestCliEdit::conventions()
     QVERIFY2(r.out.contains(out), r.out.constData());
     QVERIFY2(r.err.contains(err), r.err.constData());
     if (exitCode == 2)
-        QVERIFY(r.out.isEmpty()); // errors and usage go to stderr
+        QVERIFY(r.out.isEmpty());                   // errors and usage go to stderr
     QCOMPARE(FilesIn(wf.current()), QStringList{}); // no command of the table writes anything
 }
 
@@ -197,8 +198,9 @@ void TestCliEdit::accountDuplicate()
     for (const tFTPInfo& a : accounts)
         QVERIFY(WriteBytes(wf.current(), "USR." + a.Name, a.Password + "\r\n" + a.Number + "\r\n"));
     const auto before = Contents(wf.current());
-    const CliRun r = editing < 0 ? Cli(wf, {"account", "add", typed, "--password-file", "-"}, "pw\n")
-                                 : Cli(wf, {"account", "set", QString::fromLatin1(accounts[editing].Name), "--name", typed});
+    const CliRun r = editing < 0
+                         ? Cli(wf, {"account", "add", typed, "--password-file", "-"}, "pw\n")
+                         : Cli(wf, {"account", "set", QString::fromLatin1(accounts[editing].Name), "--name", typed});
     if (accepted) {
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QVERIFY(QFile::exists(wf.current() + "USR." + typed.toUpper()));
@@ -256,8 +258,8 @@ void TestCliEdit::accountEdits()
     QCOMPARE(ReadTestFile(wf.current() + "USR.BEE"), QByteArray("new\r\n1\r\n"));
     r = Cli(wf, {"account", "list", "--json"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(QJsonDocument::fromJson(r.out).array(),
-             (QJsonArray{QJsonObject{{"name", "ANNA"}, {"number", "4"}}, QJsonObject{{"name", "BEE"}, {"number", "1"}}}));
+    QCOMPARE(QJsonDocument::fromJson(r.out).array(), (QJsonArray{QJsonObject{{"name", "ANNA"}, {"number", "4"}},
+                                                                 QJsonObject{{"name", "BEE"}, {"number", "1"}}}));
     QVERIFY(!r.out.contains("from a file")); // no passwords
     QCOMPARE(Cli(wf, {"account", "list"}).out, QByteArray("ANNA\t4\nBEE\t1\n"));
     r = Cli(wf, {"account", "remove", "nobody"});
@@ -381,8 +383,8 @@ void TestCliEdit::invalidImportChangesNothing_data()
     QTest::newRow("a name twice") << QByteArray("\"anna\"") << QByteArray("\"JOHN\"") << QByteArray("appears twice");
     QTest::newRow("not 8-bit") << QByteArray("\"secret\"") << QByteArray("\"s\\u0416\"")
                                << QByteArray("U+0416 is not an 8-bit");
-    QTest::newRow("line end in a password") << QByteArray("\"secret\"") << QByteArray("\"a\\r\\nb\"")
-                                            << QByteArray("a line end cannot be stored");
+    QTest::newRow("line end in a password")
+        << QByteArray("\"secret\"") << QByteArray("\"a\\r\\nb\"") << QByteArray("a line end cannot be stored");
     QTest::newRow("empty number") << QByteArray("\"123\"") << QByteArray("\"\"") << QByteArray("numbers[0]");
     QTest::newRow("recorder type 2") << QByteArray("\"recorderType\": 0") << QByteArray("\"recorderType\": 2")
                                      << QByteArray("recorderType: a whole number from 0 to 1");
@@ -390,7 +392,8 @@ void TestCliEdit::invalidImportChangesNothing_data()
                                         << QByteArray("not base64");
     QTest::newRow("message name") << QByteArray("\"MESS340.6\"") << QByteArray("\"../x\"")
                                   << QByteArray("message.file");
-    QTest::newRow("settings not lines") << QByteArray("\"recorderSettings\": [") << QByteArray("\"recorderSettings\": [1, ")
+    QTest::newRow("settings not lines") << QByteArray("\"recorderSettings\": [")
+                                        << QByteArray("\"recorderSettings\": [1, ")
                                         << QByteArray("recorderSettings[0]: a text is expected");
 }
 

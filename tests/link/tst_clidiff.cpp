@@ -92,7 +92,8 @@ void TestCliDiff::diffAndDryRunChangeNothing()
 
     QVERIFY(Cli(wf, {"account", "add", "bob", "--number", "42", "--password-file", "-"}, "b\n").exitCode == 0);
     QVERIFY(Cli(wf, {"account", "remove", "OLD"}).exitCode == 0);
-    QVERIFY(Cli(wf, {"account", "set", "JOHN", "--number", "999", "--password-file", "-"}, "t0p-secret\n").exitCode == 0);
+    QVERIFY(Cli(wf, {"account", "set", "JOHN", "--number", "999", "--password-file", "-"}, "t0p-secret\n").exitCode ==
+            0);
     QVERIFY(Cli(wf, {"number", "add", "333"}).exitCode == 0);
     QVERIFY(Cli(wf, {"number", "remove", "111"}).exitCode == 0);
     QVERIFY(Cli(wf, {"list-mode", "white"}).exitCode == 0);
@@ -156,7 +157,8 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     QVERIFY(Cli(wf, {"recorder-type", "ixta"}).exitCode == 0);
     r = Cli(wf, QStringList{"diff"} + Target(sim));
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out, QByteArray("recorder type: Ixta here, Other devices on the recorder (a save stops at this check)\n"));
+    QCOMPARE(r.out,
+             QByteArray("recorder type: Ixta here, Other devices on the recorder (a save stops at this check)\n"));
     // Trouble is 2, as diff(1) has it.
     r = Cli(wf, QStringList{"diff"} + Target(sim, QStringLiteral("NOBODY")));
     QCOMPARE(r.exitCode, 2);
@@ -171,15 +173,16 @@ void TestCliDiff::verboseAndJson()
     QVERIFY2(sim.Start({"--report", "Sonvault IXTA 8 lines"}), qPrintable(sim.Error));
     TempWorkFolder wf;
     // The password from standard input; the dialogue on stderr without it.
-    CliRun r = Cli(wf, QStringList{"report", "--verbose", "--json", "--password-file", "-"} +
-                           Target(sim, QStringLiteral("ALICE")),
-                   "s3cret\n");
+    CliRun r = Cli(
+        wf, QStringList{"report", "--verbose", "--json", "--password-file", "-"} + Target(sim, QStringLiteral("ALICE")),
+        "s3cret\n");
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY2(r.err.contains("> USER ALICE\n< 331 Username ok, send password.\n> PASS ****\n< 230"), r.err.constData());
     QVERIFY(r.err.contains("> test report2\n< 200 Sonvault IXTA 8 lines"));
     QVERIFY(!r.err.contains("s3cret") && !r.out.contains("s3cret"));
     const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-    QCOMPARE(o, (QJsonObject{{"deviceReport", "200 Sonvault IXTA 8 lines"}, {"recorderType", 0}, {"faxServer", false}}));
+    QCOMPARE(o,
+             (QJsonObject{{"deviceReport", "200 Sonvault IXTA 8 lines"}, {"recorderType", 0}, {"faxServer", false}}));
 
     // A failed login too, and every command of a load.
     r = Cli(wf, QStringList{"--verbose", "load", "--password-file", "-"} + Target(sim, QStringLiteral("ALICE")),
@@ -187,7 +190,8 @@ void TestCliDiff::verboseAndJson()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains("> PASS ****\n< 530"));
     QVERIFY(!r.err.contains("wrong-pw"));
-    r = Cli(wf, QStringList{"load", "--verbose", "--json", "--password-file", "-"} + Target(sim, QStringLiteral("ALICE")),
+    r = Cli(wf,
+            QStringList{"load", "--verbose", "--json", "--password-file", "-"} + Target(sim, QStringLiteral("ALICE")),
             "s3cret\n");
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY(r.err.contains("> RETR CFG.USR"));

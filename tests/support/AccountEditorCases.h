@@ -23,12 +23,24 @@ inline void AcceptanceRows()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("line mode, name and password") << true << "a" << "p" << "" << true;
-    QTest::newRow("line mode, no password") << true << "a" << "" << "" << false;
-    QTest::newRow("number mode, all three") << false << "a" << "p" << "1" << true;
-    QTest::newRow("number mode, no number") << false << "a" << "p" << "" << false;
-    QTest::newRow("number mode, no password") << false << "a" << "" << "1" << false;
-    QTest::newRow("no name") << false << "" << "p" << "1" << false;
+    QTest::newRow("line mode, name and password") << true << "a"
+                                                  << "p"
+                                                  << "" << true;
+    QTest::newRow("line mode, no password") << true << "a"
+                                            << ""
+                                            << "" << false;
+    QTest::newRow("number mode, all three") << false << "a"
+                                            << "p"
+                                            << "1" << true;
+    QTest::newRow("number mode, no number") << false << "a"
+                                            << "p"
+                                            << "" << false;
+    QTest::newRow("number mode, no password") << false << "a"
+                                              << ""
+                                              << "1" << false;
+    QTest::newRow("no name") << false << ""
+                             << "p"
+                             << "1" << false;
 }
 
 // The duplicate check at OK, in line mode against Accounts(): editing is the index of the
