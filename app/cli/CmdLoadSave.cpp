@@ -123,9 +123,9 @@ int Run(CliContext& ctx, Direction direction)
     } else {
         TSaveProcedure save(parts);
         save.SetDryRun(dryRun);
-        save.OnStep = [&steps, dryRun](const SaveStep& step) {
+        save.OnStep = [&steps, dryRun, json](const SaveStep& step) {
             steps.append(step);
-            if (dryRun)
+            if (dryRun && !json)
                 CliOut(StepText(step));
         };
         ok = save.ButtonUpdateFaxServerClick();

@@ -130,6 +130,14 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     QVERIFY(r.out.startsWith("STOR USR."));
     QVERIFY(r.out.endsWith("LIST [K]8741410D4344\nLIST [K]42\n"));
 
+    r = Cli(wf, QStringList{"save", "--dry-run", "--json"} + Target(sim));
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QJsonObject plan = QJsonDocument::fromJson(r.out).object(); // the JSON alone on stdout
+    QCOMPARE(plan["dryRun"].toBool(), true);
+    QCOMPARE(plan["deleted"].toArray(), (QJsonArray{"USR.OLD", "MESS340.WAV"}));
+    QCOMPARE(plan["listMode"].toObject(), (QJsonObject{{"from", 0}, {"to", 2}}));
+    QCOMPARE(plan["keyCommands"].toArray(), QJsonArray{"[K]824344"}); // --no is the default: no reload
+
     // Neither sent anything that changes the recorder, nor changed the local copy.
     const QList<QByteArray> since = sim.Commands().mid(logged);
     QCOMPARE(Changing(since), QList<QByteArray>{});
