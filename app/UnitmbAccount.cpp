@@ -743,10 +743,8 @@ QTreeWidgetItem* TFormServerSetup::SelectedAccount() const
 
 void TFormServerSetup::StoreAccount(int index)
 {
-    tFTPInfo& account = m_snapshot.Accounts[index];
-    account.Name = UpperCaseText(m_editor->UserNameText());
-    account.Password = m_editor->PasswordText();
-    account.Number = m_snapshot.RecorderType != 0 ? m_editor->NumberText() : QByteArray::number(m_editor->LineValue());
+    m_snapshot.Accounts[index] = StoredAccount(m_editor->UserNameText(), m_editor->PasswordText(),
+                                               m_editor->NumberText(), m_editor->LineValue(), m_snapshot.RecorderType);
 }
 
 void TFormServerSetup::ButtonNewClick()

@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 QByteArray UpperCaseText(const QByteArray& text)
 {
     QByteArray out = text;
@@ -50,6 +52,19 @@ QString DuplicateAccountText(const QString& typedName)
     return QCoreApplication::translate("Messages", "FTP Username %1 is already in use.").arg(typedName);
 }
 
+QString AccountRefusal(const QList<tFTPInfo>& accounts, int editingIndex, const QString& typedName,
+                       const QString& password, const QString& number, bool lineMode)
+{
+    if (!AccountAcceptable(typedName, password, number, lineMode)) {
+        if (typedName.isEmpty())
+            return EmptyUserNameText;
+        return password.isEmpty() ? EmptyPasswordText : EmptyNumberText;
+    }
+    if (FindDuplicateAccount(accounts, typedName.toLatin1(), editingIndex) != -1)
+        return DuplicateAccountText(typedName);
+    return {};
+}
+
 int LineFromNumber(const QByteArray& number)
 {
     // ParseDecimal returns -1 for text that is not a whole number; "-1" itself is one.
@@ -57,6 +72,17 @@ int LineFromNumber(const QByteArray& number)
         return -1;
     const int n = ParseDecimal(number);
     return n == -1 ? 4 : n;
+}
+
+int EditorLine(const QByteArray& number)
+{
+    return std::clamp(LineFromNumber(number), 1, 8);
+}
+
+tFTPInfo StoredAccount(const QByteArray& typedName, const QByteArray& password, const QByteArray& number, int line,
+                       std::uint8_t recorderType)
+{
+    return tFTPInfo{UpperCaseText(typedName), password, recorderType != 0 ? number : QByteArray::number(line)};
 }
 
 QString InvalidLineText(const QByteArray& name)

@@ -34,9 +34,30 @@ int FindDuplicateAccount(const QList<tFTPInfo>& accounts, const QByteArray& name
 // "FTP Username <name as typed> is already in use."
 QString DuplicateAccountText(const QString& typedName);
 
+// Why the account editor would not accept these fields for the account at editingIndex
+// (-1: a new one); empty when it would. The window shows only the duplicate's message
+// (DuplicateAccountText); for the other refusals it keeps OK disabled, so these texts are
+// for the command line.
+QString AccountRefusal(const QList<tFTPInfo>& accounts, int editingIndex, const QString& typedName,
+                       const QString& password, const QString& number, bool lineMode);
+inline const QString EmptyUserNameText = QStringLiteral("The FTP Username is empty.");
+inline const QString EmptyPasswordText = QStringLiteral("The FTP Password is empty.");
+inline const QString EmptyNumberText = QStringLiteral("The telephone number is empty.");
+inline const QString LineRangeText = QStringLiteral("Line numbers are between 1 and 8.");
+
 // The spin value the editor shows for a stored Number in line mode: the number when it is
 // a decimal whole number, otherwise 4.
 int LineFromNumber(const QByteArray& number);
+
+// The line the editor's spin field (1 to 8) shows for a stored Number when an account is
+// edited on an Ixta, and stores when the edit is accepted unchanged.
+int EditorLine(const QByteArray& number);
+
+// What StoreAccount keeps of the editor's fields: the user name upper-cased, the password as
+// typed, and the telephone number as typed or, on an Ixta (recorderType 0), the line as
+// decimal text.
+tFTPInfo StoredAccount(const QByteArray& typedName, const QByteArray& password, const QByteArray& number, int line,
+                       std::uint8_t recorderType);
 
 // "User <name> is assigned an invalid line number.\n..." for the first account out of range.
 QString InvalidLineText(const QByteArray& name);

@@ -207,12 +207,7 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
         LineList lines;
         if (!LoadLines(lines, cfgPath, &error))
             return fail();
-        if (lines.size() >= 4)
-            lines[3] = QByteArray::number(snap.ListMode);
-        // An Ixta reads its list mode from lines 6 and 7: keep them in step too, so that
-        // the mode chosen survives the next read of the local copy.
-        if (snap.RecorderType == 0)
-            PatchListMode(lines, snap.RecorderType, snap.ListMode);
+        StampLocalListMode(lines, snap.RecorderType, snap.ListMode);
         if (!write.Stage(ConfigFiles::Settings.toLatin1(), JoinLines(lines, QByteArrayLiteral("\r")), &error))
             return fail();
     }
@@ -229,6 +224,11 @@ void ClearFolder(const QString& folder)
 {
     for (const QByteArray& name : NativeFs::PlainFiles(folder, true))
         NativeFs::Remove(NativeFs::Join(folder, name));
+}
+
+ScopedClear::~ScopedClear()
+{
+    ClearFolder(folder);
 }
 
 void ClearFolderExceptKept(const QString& folder)

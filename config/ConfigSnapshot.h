@@ -65,6 +65,14 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
 // Folder operations; failures of single files are ignored.
 void ClearFolder(const QString& folder);
 void ClearFolderExceptKept(const QString& folder);
+// Empties a folder (ClearFolder) when it goes out of scope: a temporary folder's files by
+// their byte names, which QTemporaryDir cannot remove when they are no valid text.
+struct ScopedClear
+{
+    QString folder;
+    ~ScopedClear();
+};
+
 // Makes target hold exactly the plain files of source, all or nothing: when a file cannot
 // be read or copied, target is left as it was, the result is false and *error names the
 // file and the reason.

@@ -27,9 +27,24 @@ int ParseDecimal(const QByteArray& text)
     return negative ? -static_cast<int>(value) : static_cast<int>(value);
 }
 
+bool CarriesListMode(const LineList& lines)
+{
+    return lines.size() >= 8;
+}
+
+void StampLocalListMode(LineList& lines, std::uint8_t recorderType, int listMode)
+{
+    if (lines.size() >= 4)
+        lines[3] = QByteArray::number(listMode);
+    // An Ixta reads its list mode from lines 6 and 7: keep them in step too, so that the
+    // mode chosen survives the next read of the local copy.
+    if (recorderType == 0)
+        PatchListMode(lines, recorderType, listMode);
+}
+
 int ReadListMode(const LineList& lines, std::uint8_t recorderType)
 {
-    if (lines.size() < 8)
+    if (!CarriesListMode(lines))
         return -1;
     if (recorderType == 1)
         return ParseDecimal(lines[3]);
@@ -46,7 +61,7 @@ int ReadListMode(const LineList& lines, std::uint8_t recorderType)
 
 void PatchListMode(LineList& lines, std::uint8_t recorderType, int listMode)
 {
-    if (lines.size() < 8)
+    if (!CarriesListMode(lines))
         return;
     if (recorderType == 1) {
         lines[3] = QByteArray::number(listMode);

@@ -9,8 +9,15 @@
 // cannot be determined.
 int ReadListMode(const LineList& lines, std::uint8_t recorderType);
 
+// True when the lines are long enough to carry a list mode (8 lines or more).
+bool CarriesListMode(const LineList& lines);
+
 // Writes listMode into the lines for recorderType; fewer than 8 lines change nothing.
 void PatchListMode(LineList& lines, std::uint8_t recorderType, int listMode);
+
+// The local copy's "CFG.USR" as SaveSnapshot writes it: line 4 holds listMode whatever the
+// recorder type (4 lines or more), and on an Ixta lines 6 and 7 are patched as well.
+void StampLocalListMode(LineList& lines, std::uint8_t recorderType, int listMode);
 
 // Decimal whole number as the recorder writes it; -1 when text is not one.
 int ParseDecimal(const QByteArray& text);

@@ -230,6 +230,8 @@ bool TFtpClient::SendLine(const QByteArray& line)
         return Fail(501, QStringLiteral("A command argument holds a line break; nothing was sent"));
     if (!Connected())
         return Fail(426, QStringLiteral("Not connected"));
+    if (OnCommand)
+        OnCommand(*this, line);
     const QByteArray bytes = line + QByteArrayLiteral("\r\n");
     m_control->write(bytes);
     RestartIdle();

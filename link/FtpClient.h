@@ -76,6 +76,9 @@ public:
     // too long or malformed, a local file that cannot be opened or written. The text
     // says what happened. Called when the operation ends, never from inside a socket event.
     std::function<void(TFtpClient& sender, const QString& text)> OnBgException;
+    // Called with every command line just before it is sent, without its line end (PASS too:
+    // a handler that shows the dialogue masks it).
+    std::function<void(TFtpClient& sender, const QByteArray& line)> OnCommand;
 
     // Opens the control connection to HostName:Port, expects the greeting 220, then sends
     // USER and PASS. True when the login completed without an error reply; StatusCode 230

@@ -101,9 +101,20 @@ bool TRecorderTransfer::DownloadFile(const QByteArray& name, bool reportMissing,
 
 void TRecorderTransfer::SendKeyCommand(const QByteArray& keyBytes)
 {
-    m_parts.Ftp.HostFileName = KeyCommand(keyBytes);
+    const QByteArray argument = KeyCommand(keyBytes);
+    if (m_dryRun) {
+        Step(SaveStep::Kind::Key, argument, false);
+        return;
+    }
+    m_parts.Ftp.HostFileName = argument;
     SetLocalFile(m_parts.Ftp, m_parts.WorkFolder, ConfigFiles::KeyOutput.toLatin1());
-    m_parts.Ftp.Dir();
+    Step(SaveStep::Kind::Key, argument, m_parts.Ftp.Dir());
+}
+
+void TRecorderTransfer::Step(SaveStep::Kind kind, const QByteArray& argument, bool done, int fromMode, int toMode)
+{
+    if (OnStep)
+        OnStep(SaveStep{kind, argument, done, fromMode, toMode});
 }
 
 // ---- load ----
@@ -273,8 +284,7 @@ bool TSaveProcedure::SendConfiguration()
         m_parts.Progress.SetPosition(60);
         for (const QByteArray& stale : StaleAccountFiles(listed, snap.Accounts)) {
             m_parts.Progress.SetText(QStringLiteral("Delete ") + Shown(stale));
-            ftp.HostFileName = stale;
-            if (!ftp.Dele()) {
+            if (!DeleteRemote(stale)) {
                 if (!ftp.Cancelled())
                     m_parts.Messages.ShowMessage(TransferText::RemoteDeleteFailed);
                 return false;
@@ -283,19 +293,15 @@ bool TSaveProcedure::SendConfiguration()
     }
 
     m_parts.Progress.SetPosition(70);
-    const auto deleteRemote = [&ftp](const QByteArray& name) {
-        ftp.HostFileName = name;
-        ftp.Dele();
-    };
     if (QFile::exists(CurrentFolder() + ConfigFiles::ShortMessage)) {
         if (UploadFile("MESS340.6"))
-            deleteRemote("MESS340.WAV");
+            DeleteRemote("MESS340.WAV");
     }
     if (QFile::exists(CurrentFolder() + ConfigFiles::LongMessage)) {
         if (snap.RecorderType == RecorderType::Ixta)
             m_parts.Messages.Ask(TransferText::IxtaLongMessage, ApplicationTitle(), MsgIcon::Warning, MsgButtons::Ok);
         if (UploadFile("MESS340.WAV"))
-            deleteRemote("MESS340.6");
+            DeleteRemote("MESS340.6");
     }
 
     if (ftp.Cancelled())
@@ -321,6 +327,8 @@ bool TSaveProcedure::SendConfiguration()
                 const int mode = ReadListMode(lines, snap.RecorderType);
                 if (mode != -1 && mode != snap.ListMode) {
                     PatchListMode(lines, snap.RecorderType, snap.ListMode);
+                    Step(SaveStep::Kind::PatchListMode, ConfigFiles::Settings.toLatin1(), !m_dryRun, mode,
+                         snap.ListMode);
                     if (SaveLines(lines, cfg, QByteArrayLiteral("\r"), &error)) {
                         UploadFile("CFG.USR");
                         reloadDue = true;
@@ -339,10 +347,13 @@ bool TSaveProcedure::SendConfiguration()
                                           MsgButtons::YesNo) == MsgResult::Yes) {
         m_parts.Progress.SetText(TransferText::ReloadProgress);
         SendKeyCommand(KeySequence::PrepareReload);
-        if (m_parts.Pause)
-            m_parts.Pause(ReloadPauseMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ReloadPauseMs));
+        // In a dry run nothing was sent, so there is nothing to wait for.
+        if (!m_dryRun) {
+            if (m_parts.Pause)
+                m_parts.Pause(ReloadPauseMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(ReloadPauseMs));
+        }
         SendKeyCommand(KeySequence::Reload);
     }
     return !ftp.Cancelled();
@@ -350,11 +361,29 @@ bool TSaveProcedure::SendConfiguration()
 
 bool TSaveProcedure::UploadFile(const QByteArray& name)
 {
+    if (m_dryRun) {
+        Step(SaveStep::Kind::Store, name, false);
+        return true;
+    }
     m_parts.Progress.SetText(QStringLiteral("Uploading ") + Shown(name));
     m_parts.Ftp.HostFileName = name;
     SetLocalFile(m_parts.Ftp, CurrentFolder(), name);
-    if (m_parts.Ftp.Put())
+    const bool ok = m_parts.Ftp.Put();
+    Step(SaveStep::Kind::Store, name, ok);
+    if (ok)
         return true;
     ReportFtpError(m_parts.Ftp, m_parts.Messages);
     return false;
+}
+
+bool TSaveProcedure::DeleteRemote(const QByteArray& name)
+{
+    if (m_dryRun) {
+        Step(SaveStep::Kind::Delete, name, false);
+        return true;
+    }
+    m_parts.Ftp.HostFileName = name;
+    const bool ok = m_parts.Ftp.Dele();
+    Step(SaveStep::Kind::Delete, name, ok);
+    return ok;
 }

@@ -35,6 +35,18 @@ struct TransferParts
     std::function<void(int)> Pause;
 };
 
+// One change a save makes on the recorder, in the order it is made: an upload, a deletion,
+// a change of the recorder's "CFG.USR" list mode, a key command.
+struct SaveStep
+{
+    enum class Kind { Store, Delete, PatchListMode, Key };
+    Kind kind;
+    QByteArray argument; // the file name, or the key command's "[K]..." argument
+    bool done;           // sent and accepted; false when it failed or in a dry run
+    int fromMode = -1;   // PatchListMode: the recorder's list mode and the local one
+    int toMode = -1;
+};
+
 // The operations the load and the save share: the listing of the recorder's account files,
 // the download of one file, key commands.
 class TRecorderTransfer
@@ -53,6 +65,13 @@ public:
     QString CurrentFolder() const;
     QString GetFolder() const;
 
+    // A dry run logs in, reads and downloads as usual but changes nothing on the recorder:
+    // every upload, deletion and key command is only reported through OnStep.
+    void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+    bool DryRun() const { return m_dryRun; }
+    // Told of every change made, or in a dry run about to be made; may be empty.
+    std::function<void(const SaveStep&)> OnStep;
+
     // True when, since the last reset, the listing or a download failed for a reason other
     // than "no such file".
     bool TransferFailed() const { return m_transferFailed; }
@@ -64,8 +83,11 @@ protected:
     bool LockWorkFolder(WorkFolderLock& lock);
     void QuitIfConnected();
 
+    void Step(SaveStep::Kind kind, const QByteArray& argument, bool done, int fromMode = -1, int toMode = -1);
+
     TransferParts& m_parts;
     bool m_transferFailed = false;
+    bool m_dryRun = false;
 };
 
 // "&Load from Sonvault": fetches the recorder's configuration into the get folder, rebuilds
@@ -93,6 +115,9 @@ public:
     bool SendConfiguration();
     // Sends one file of the current folder; on failure tells why and gives false.
     bool UploadFile(const QByteArray& name);
+
+private:
+    bool DeleteRemote(const QByteArray& name);
 };
 
 // Texts of the procedures.

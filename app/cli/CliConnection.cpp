@@ -1,58 +1,77 @@
 #include "CliConnection.h"
 
+#include "FtpClient.h"
 #include "Unitstring.h"
 
 #include <cstdio>
 #include <unistd.h>
 
-int ParseCliConnection(const CliContext& ctx, const QString& command, CliConnection& out)
+namespace {
+const QString HostOption = QStringLiteral("host");
+const QString PortOption = QStringLiteral("port");
+const QString UserOption = QStringLiteral("user");
+const QString PasswordFileOption = QStringLiteral("password-file");
+const QString PasswordOption = QStringLiteral("password");
+} // namespace
+
+void AddConnectionOptions(QCommandLineParser& parser)
 {
-    const auto usage = [&command](const QString& text) {
-        CliErr(command + QStringLiteral(": ") + text);
-        return CliExit::Usage;
-    };
-    QString passwordFile;
-    bool haveUser = false;
-    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password=")))
-            return usage(QStringLiteral("the password is never taken from the command line; "
-                                        "use --password-file F or the environment variable PELLARO_PASSWORD"));
-        const bool known = a == QLatin1String("--host") || a == QLatin1String("--port") ||
-                           a == QLatin1String("--user") || a == QLatin1String("--password-file");
-        if (!known || i + 1 >= ctx.args.size())
-            return usage(QStringLiteral("unknown or incomplete argument ") + a);
-        const QString value = ctx.args[++i];
-        if (a == QLatin1String("--host")) {
-            out.host = value;
-        } else if (a == QLatin1String("--port")) {
-            bool ok = false;
-            out.port = value.toInt(&ok);
-            if (!ok || out.port < 1 || out.port > 65535)
-                return usage(QStringLiteral("--port needs a number from 1 to 65535"));
-        } else if (a == QLatin1String("--user")) {
-            out.user = value.toLocal8Bit();
-            haveUser = true;
-        } else {
-            passwordFile = value;
-        }
+    parser.addOption({HostOption, QStringLiteral("The recorder's address."), QStringLiteral("H")});
+    parser.addOption({PortOption, QStringLiteral("The recorder's FTP port (default 21)."), QStringLiteral("P")});
+    parser.addOption({UserOption, QStringLiteral("The FTP user name."), QStringLiteral("U")});
+    parser.addOption({PasswordFileOption,
+                      QStringLiteral("Read the FTP password from the first line of F (\"-\": standard input); "
+                                     "default: the environment variable PELLARO_PASSWORD."),
+                      QStringLiteral("F")});
+    // Only there to refuse it with the reason.
+    QCommandLineOption password(PasswordOption, QString(), QStringLiteral("PASSWORD"));
+    password.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(password);
+}
+
+int ParseCliConnection(const CliContext& ctx, CliConnection& out)
+{
+    if (ctx.IsSet(PasswordOption))
+        return ctx.UsageError(QStringLiteral("the password is never taken from the command line; "
+                                             "use --password-file F or the environment variable PELLARO_PASSWORD"));
+    if (!ctx.IsSet(HostOption) || !ctx.IsSet(UserOption) || ctx.Value(HostOption).isEmpty())
+        return ctx.UsageError(QStringLiteral("--host and --user are required"));
+    out.host = ctx.Value(HostOption);
+    if (ctx.IsSet(PortOption)) {
+        bool ok = false;
+        out.port = ctx.Value(PortOption).toInt(&ok);
+        if (!ok || out.port < 1 || out.port > 65535)
+            return ctx.UsageError(QStringLiteral("--port needs a number from 1 to 65535"));
     }
-    if (out.host.isEmpty() || !haveUser)
-        return usage(QStringLiteral("--host and --user are required"));
-    if (!passwordFile.isEmpty()) {
-        LineList lines;
+    out.user = ctx.Value(UserOption).toLocal8Bit();
+    if (ctx.IsSet(PasswordFileOption)) {
         QString error;
-        if (!LoadLines(lines, passwordFile, &error)) {
+        if (!ReadSecretFile(ctx.Value(PasswordFileOption), out.password, &error)) {
             CliErr(error);
             return CliExit::Failed;
         }
-        out.password = lines.isEmpty() ? QByteArray() : lines.first();
     } else if (qEnvironmentVariableIsSet("PELLARO_PASSWORD")) {
         out.password = qgetenv("PELLARO_PASSWORD");
     } else {
-        return usage(QStringLiteral("no password: give --password-file F or set PELLARO_PASSWORD"));
+        return ctx.UsageError(QStringLiteral("no password: give --password-file F or set PELLARO_PASSWORD"));
     }
     return CliExit::Ok;
+}
+
+void TraceFtpDialogue(const CliContext& ctx, TFtpClient& ftp)
+{
+    if (!ctx.verbose)
+        return;
+    ftp.OnCommand = [](TFtpClient&, const QByteArray& line) {
+        // The password never reaches the terminal or a log.
+        const QByteArray shown = line.startsWith("PASS ") ? QByteArrayLiteral("PASS ****") : line;
+        CliErr(QStringLiteral("> ") + QString::fromLatin1(shown));
+    };
+    ftp.OnResponse = [next = ftp.OnResponse](TFtpClient& sender, const QByteArray& line) {
+        CliErr(QStringLiteral("< ") + QString::fromLatin1(line));
+        if (next)
+            next(sender, line);
+    };
 }
 
 CliProgress::CliProgress() : m_terminal(::isatty(STDERR_FILENO) == 1) {}

@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
+class TFtpClient;
+
 // The connection options shared by the commands that talk to a recorder:
 //   --host H [--port P] --user U [--password-file F]
-// The password comes from F (its first line) or the environment variable PELLARO_PASSWORD,
-// never from the command line.
+// The password comes from F (its first line; "-" reads standard input) or the environment
+// variable PELLARO_PASSWORD, never from the command line.
 struct CliConnection
 {
     QString host;
@@ -18,11 +20,16 @@ struct CliConnection
     QByteArray password;
 };
 
-inline constexpr const char* CliConnectionUsage = "--host H [--port P] --user U [--password-file F]";
+// Adds the connection options to a command's parser.
+void AddConnectionOptions(QCommandLineParser& parser);
 
-// Parses ctx.args; returns CliExit::Ok or the exit code to end with (the reason printed,
-// prefixed with command).
-int ParseCliConnection(const CliContext& ctx, const QString& command, CliConnection& out);
+// Reads the connection options; returns CliExit::Ok or the exit code to end with (the
+// reason printed).
+int ParseCliConnection(const CliContext& ctx, CliConnection& out);
+
+// With --verbose: every command the client sends and every reply line on stderr, the
+// argument of PASS masked. Keeps the client's OnResponse handler and calls it after printing.
+void TraceFtpDialogue(const CliContext& ctx, TFtpClient& ftp);
 
 // Progress on stderr: a redrawn bar on a terminal, plain lines otherwise.
 class CliProgress final : public IProgressSink

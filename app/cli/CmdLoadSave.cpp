@@ -5,19 +5,73 @@
 #include "ConnectLogin.h"
 #include "FtpClient.h"
 #include "LoadSave.h"
+#include "NativeFs.h"
 #include "ReplyCapture.h"
 #include "WorkFolder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
 enum class Direction { Load, Save };
 
+const QString DryRunOption = QStringLiteral("dry-run");
+
+QString StepText(const SaveStep& step)
+{
+    const QString argument = QString::fromLatin1(step.argument);
+    switch (step.kind) {
+    case SaveStep::Kind::Store:
+        return QStringLiteral("STOR ") + argument;
+    case SaveStep::Kind::Delete:
+        return QStringLiteral("DELE ") + argument;
+    case SaveStep::Kind::PatchListMode:
+        return QStringLiteral("PATCH %1 list mode %2 -> %3").arg(argument).arg(step.fromMode).arg(step.toMode);
+    case SaveStep::Kind::Key:
+        return QStringLiteral("LIST ") + argument;
+    }
+    return argument;
+}
+
+QJsonObject StepsJson(const QList<SaveStep>& steps)
+{
+    QJsonArray stored, deleted, keys, failed;
+    QJsonValue listMode;
+    for (const SaveStep& step : steps) {
+        const QString argument = QString::fromLatin1(step.argument);
+        switch (step.kind) {
+        case SaveStep::Kind::Store:
+            stored.append(argument);
+            break;
+        case SaveStep::Kind::Delete:
+            deleted.append(argument);
+            break;
+        case SaveStep::Kind::Key:
+            keys.append(argument);
+            break;
+        case SaveStep::Kind::PatchListMode:
+            listMode = QJsonObject{{QStringLiteral("from"), step.fromMode}, {QStringLiteral("to"), step.toMode}};
+            break;
+        }
+    }
+    return {{QStringLiteral("stored"), stored},
+            {QStringLiteral("deleted"), deleted},
+            {QStringLiteral("listMode"), listMode},
+            {QStringLiteral("keyCommands"), keys}};
+}
+
 int Run(CliContext& ctx, Direction direction)
 {
-    const QString command = direction == Direction::Load ? QStringLiteral("load") : QStringLiteral("save");
     CliConnection conn;
-    if (const int rc = ParseCliConnection(ctx, command, conn); rc != CliExit::Ok)
+    if (const int rc = ParseCliConnection(ctx, conn); rc != CliExit::Ok)
         return rc;
+    const bool json = ctx.IsSet(CliOption::Json);
+    const bool dryRun = direction == Direction::Save && ctx.IsSet(DryRunOption);
 
     // As the program does at start-up: the local copy first. A load goes on when it cannot be
     // read, as the window does (the error is printed as a warning); a save never sends a local
@@ -31,21 +85,71 @@ int Run(CliContext& ctx, Direction direction)
     // The edits of the program are not known here; a save sends the local copy as it is.
     snapshot.Modified = direction == Direction::Save;
 
+    // A dry run works on a copy of the local copy in a private folder of its own, so that
+    // neither its write of the local copy nor the download of "CFG.USR" changes anything.
+    QString workFolder = ctx.workFolder;
+    QTemporaryDir scratch(ctx.workFolder + QStringLiteral("dry-run-XXXXXX"));
+    const QString scratchFolder = scratch.path() + QLatin1Char('/');
+    const ScopedClear clearCurrent{CurrentFolderOf(scratchFolder)};
+    const ScopedClear clearGet{GetFolderOf(scratchFolder)};
+    if (dryRun) {
+        QString error;
+        if (!scratch.isValid()) {
+            CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.errorString()));
+            return CliExit::Failed;
+        }
+        workFolder = scratchFolder;
+        EnsureSubfolders(workFolder);
+        if (!CopyFolder(CurrentFolderOf(ctx.workFolder), CurrentFolderOf(workFolder), &error)) {
+            CliErr(error);
+            return CliExit::Failed;
+        }
+    }
+
     TFtpClient ftp;
-    ReplyCapture capture(ctx.workFolder);
+    ReplyCapture capture(workFolder);
     BindFtpClientEvents(ftp, capture, *ctx.messages);
+    TraceFtpDialogue(ctx, ftp);
     // One confirmation: the procedure's first prompt. A failed login then gives up.
     FixedConnectPrompt prompt(conn.host, conn.port, conn.user, conn.password, 1);
     CliProgress progress;
     RecorderAddress address{conn.host.toLatin1(), conn.port};
-    TransferParts parts{snapshot, ctx.workFolder, ftp, capture, prompt, *ctx.messages, progress, address, {}, {}};
+    TransferParts parts{snapshot, workFolder, ftp, capture, prompt, *ctx.messages, progress, address, {}, {}};
 
     bool ok;
-    if (direction == Direction::Load)
+    QList<SaveStep> steps;
+    if (direction == Direction::Load) {
         ok = TLoadProcedure(parts).ButtonUpdateLocalClick();
-    else
-        ok = TSaveProcedure(parts).ButtonUpdateFaxServerClick();
+    } else {
+        TSaveProcedure save(parts);
+        save.SetDryRun(dryRun);
+        save.OnStep = [&steps, dryRun, json](const SaveStep& step) {
+            steps.append(step);
+            if (dryRun && !json)
+                CliOut(StepText(step));
+        };
+        ok = save.ButtonUpdateFaxServerClick();
+    }
+    const QString command = dryRun ? QStringLiteral("save --dry-run") : ctx.command;
     CliErr(command + (ok ? QStringLiteral(": done") : QStringLiteral(": failed")));
+    if (json) {
+        QJsonObject o{{QStringLiteral("ok"), ok}};
+        if (direction == Direction::Save) {
+            const QJsonObject s = StepsJson(steps);
+            for (auto it = s.begin(); it != s.end(); ++it)
+                o.insert(it.key(), it.value());
+            o.insert(QStringLiteral("dryRun"), dryRun);
+        } else {
+            QJsonArray files;
+            QList<QByteArray> names = NativeFs::PlainFiles(CurrentFolderOf(ctx.workFolder), false);
+            std::sort(names.begin(), names.end());
+            for (const QByteArray& name : std::as_const(names))
+                files.append(QString::fromLatin1(name));
+            o.insert(QStringLiteral("files"), files);
+        }
+        o.insert(QStringLiteral("deviceReport"), QString::fromLatin1(snapshot.DeviceReport));
+        CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    }
     return ok ? CliExit::Ok : CliExit::Failed;
 }
 
@@ -59,9 +163,26 @@ int RunSave(CliContext& ctx)
     return Run(ctx, Direction::Save);
 }
 
-const CliRegistration regLoad("load", "[--yes|--no] load --host H [--port P] --user U [--password-file F]",
-                              "replace the local copy with the recorder's configuration", &RunLoad);
-const CliRegistration regSave("save", "[--yes|--no] save --host H [--port P] --user U [--password-file F]",
-                              "send the local copy to the recorder (--yes/--no answer its questions)", &RunSave);
+void LoadOptions(QCommandLineParser& parser)
+{
+    AddConnectionOptions(parser);
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the outcome and the files of the new local copy")));
+}
+
+void SaveOptions(QCommandLineParser& parser)
+{
+    AddConnectionOptions(parser);
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the outcome and the files sent and deleted")));
+    parser.addOption({DryRunOption, QStringLiteral("Log in, check and read as a save does, and print every upload "
+                                                   "(STOR), deletion (DELE), list-mode patch and key command it "
+                                                   "would send, sending none of them.")});
+}
+
+const CliRegistration regLoad({"load", "--host H [--port P] --user U [--password-file F]",
+                               "replace the local copy with the recorder's configuration", 0, 0, &LoadOptions, &RunLoad,
+                               true});
+const CliRegistration regSave({"save", "--host H [--port P] --user U [--password-file F] [--dry-run]",
+                               "send the local copy to the recorder (--yes/--no answer its questions)", 0, 0,
+                               &SaveOptions, &RunSave, true});
 
 } // namespace

@@ -29,8 +29,9 @@ QString CurrentMessage(const QString& currentFolder)
 // the decoding player as the message tab does (8000 samples per second, the default
 // device) on the selected back-end (PELLARO_AUDIO=virtual for the virtual one), printing
 // "<position> / <total>" once a second as the tab shows it, until the end.
-int RunPlay(CliContext& ctx, const QStringList& args)
+int RunPlay(CliContext& ctx)
 {
+    const QStringList& args = ctx.args;
     if (args.size() > 1) {
         CliErr(QStringLiteral("usage: pellaro-cli message play [FILE]"));
         return CliExit::Usage;
@@ -79,35 +80,8 @@ int RunPlay(CliContext& ctx, const QStringList& args)
     return CliExit::Ok;
 }
 
-struct MessageSubcommand
-{
-    const char* name;
-    const char* usage;
-    int (*fn)(CliContext&, const QStringList&);
-};
-
-const MessageSubcommand kSubcommands[] = {
-    {"play", "message play [FILE]", &RunPlay},
-};
-
-int RunMessage(CliContext& ctx)
-{
-    if (!ctx.args.isEmpty()) {
-        const QString name = ctx.args.first();
-        for (const MessageSubcommand& sub : kSubcommands)
-            if (name == QLatin1String(sub.name))
-                return sub.fn(ctx, ctx.args.mid(1));
-        CliErr(QStringLiteral("message: unknown subcommand ") + name);
-    }
-    QString usage = QStringLiteral("usage:");
-    for (const MessageSubcommand& sub : kSubcommands)
-        usage += QStringLiteral("\n  pellaro-cli ") + QLatin1String(sub.usage);
-    CliErr(usage);
-    return CliExit::Usage;
-}
-
-const CliRegistration reg("message", "message play [FILE]",
-                          "the notification message: play it, or a wave file (PELLARO_AUDIO=virtual: no sound card)",
-                          &RunMessage);
+const CliRegistration reg({"message play", "[FILE]",
+                           "play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)", 0,
+                           -1, nullptr, &RunPlay, false});
 
 } // namespace

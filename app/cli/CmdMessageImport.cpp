@@ -38,34 +38,19 @@ QString PresentMessage(const QString& currentFolder)
 
 int RunMessageImport(CliContext& ctx)
 {
-    QString file;
+    const QString file = ctx.args.value(0);
     int tag = 0;
     AudioImportOptions options;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args.at(i);
-        if (a == QLatin1String("--accept-truncated")) {
-            options.acceptTruncated = true;
-        } else if (a == QLatin1String("--force")) {
-            options.force = true;
-        } else if (a == QLatin1String("--law")) {
-            if (i + 1 >= ctx.args.size()) {
-                CliErr(QStringLiteral("--law needs alaw or mulaw"));
-                return CliExit::Usage;
-            }
-            const QString law = ctx.args.at(++i).toLower();
-            if (law == QLatin1String("alaw") || law == QLatin1String("a-law")) {
-                tag = WaveTag::ALaw;
-            } else if (law == QLatin1String("mulaw") || law == QLatin1String("mu-law") ||
-                       law == QLatin1String("ulaw")) {
-                tag = WaveTag::MuLaw;
-            } else {
-                CliErr(QStringLiteral("unknown law %1 (use alaw or mulaw)").arg(ctx.args.at(i)));
-                return CliExit::Usage;
-            }
-        } else if (file.isEmpty() && !a.startsWith(QLatin1String("--"))) {
-            file = a;
+    options.acceptTruncated = ctx.IsSet(QStringLiteral("accept-truncated"));
+    options.force = ctx.IsSet(QStringLiteral("force"));
+    if (ctx.IsSet(QStringLiteral("law"))) {
+        const QString law = ctx.Value(QStringLiteral("law")).toLower();
+        if (law == QLatin1String("alaw") || law == QLatin1String("a-law")) {
+            tag = WaveTag::ALaw;
+        } else if (law == QLatin1String("mulaw") || law == QLatin1String("mu-law") || law == QLatin1String("ulaw")) {
+            tag = WaveTag::MuLaw;
         } else {
-            CliErr(QStringLiteral("unexpected argument %1").arg(a));
+            CliErr(QStringLiteral("unknown law %1 (use alaw or mulaw)").arg(ctx.Value(QStringLiteral("law"))));
             return CliExit::Usage;
         }
     }
@@ -168,10 +153,6 @@ int RunMessageInfo(CliContext& ctx)
 
 int RunMessageDelete(CliContext& ctx)
 {
-    if (!ctx.args.isEmpty()) {
-        CliErr(QStringLiteral("usage: message delete"));
-        return CliExit::Usage;
-    }
     const QString current = CurrentFolderOf(ctx.workFolder);
     const QString name = PresentMessage(current);
     if (name.isEmpty()) {
@@ -195,14 +176,24 @@ int RunMessageDelete(CliContext& ctx)
     return ok ? CliExit::Ok : CliExit::Failed;
 }
 
-const CliRegistration regImport("message import",
-                                "message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
-                                "encode an audio file (WAV, FLAC, Ogg...) as the notification message",
-                                &RunMessageImport);
-const CliRegistration regInfo("message info", "message info [FILE]",
-                              "show how the player plays the notification message (or FILE); exit 1 if it cannot",
-                              &RunMessageInfo);
-const CliRegistration regDelete("message delete", "message delete", "delete the notification message (asks first)",
-                                &RunMessageDelete);
+void ImportOptions(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("law"),
+                      QStringLiteral("The G.711 law (default: the one the recorder's report selects)."),
+                      QStringLiteral("alaw|mulaw")});
+    parser.addOption({QStringLiteral("accept-truncated"),
+                      QStringLiteral("Import what a damaged (cut-off) source holds instead of refusing it.")});
+    parser.addOption({QStringLiteral("force"),
+                      QStringLiteral("Import a source below 1,000 Hz or a result longer than 10 minutes.")});
+}
+
+const CliRegistration regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
+                                 "encode an audio file (WAV, FLAC, Ogg...) as the notification message", 0, 1,
+                                 &ImportOptions, &RunMessageImport, true});
+const CliRegistration regInfo({"message info", "[FILE]",
+                               "show how the player plays the notification message (or FILE); exit 1 if it cannot", 0,
+                               1, nullptr, &RunMessageInfo, false});
+const CliRegistration regDelete({"message delete", "", "delete the notification message (asks first)", 0, 0, nullptr,
+                                 &RunMessageDelete, true});
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "RecorderRules.h"
 #include "ReplyCapture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 int RunReport(CliContext& ctx)
 {
     CliConnection conn;
-    if (const int rc = ParseCliConnection(ctx, QStringLiteral("report"), conn); rc != CliExit::Ok)
+    if (const int rc = ParseCliConnection(ctx, conn); rc != CliExit::Ok)
         return rc;
     const QString& host = conn.host;
     const int port = conn.port;
@@ -19,6 +22,7 @@ int RunReport(CliContext& ctx)
     TFtpClient ftp;
     ReplyCapture capture(ctx.workFolder);
     BindFtpClientEvents(ftp, capture, *ctx.messages);
+    TraceFtpDialogue(ctx, ftp);
     // With no terminal to re-prompt on, a failed login gives up.
     FixedConnectPrompt prompt(host, port, conn.user, conn.password, 0);
     CliProgress progress;
@@ -39,21 +43,33 @@ int RunReport(CliContext& ctx)
             ftp.Quit();
         return CliExit::Failed;
     }
-    CliOutBytes(capture.DeviceReport + '\n');
     const bool ixta = capture.ConnectedKind == RecorderType::Ixta;
-    CliOut(QStringLiteral("Recorder type: %1 (%2)")
-               .arg(capture.ConnectedKind)
-               .arg(ixta ? QStringLiteral("Ixta") : QStringLiteral("Other devices")));
-    CliOut(QStringLiteral("Fax server: ") +
-           (IsFaxServer(capture.DeviceReport) ? QStringLiteral("yes") : QStringLiteral("no")));
+    const bool fax = IsFaxServer(capture.DeviceReport);
+    if (ctx.IsSet(CliOption::Json)) {
+        const QJsonObject o{{QStringLiteral("deviceReport"), QString::fromLatin1(capture.DeviceReport)},
+                            {QStringLiteral("recorderType"), capture.ConnectedKind},
+                            {QStringLiteral("faxServer"), fax}};
+        CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    } else {
+        CliOutBytes(capture.DeviceReport + '\n');
+        CliOut(QStringLiteral("Recorder type: %1 (%2)")
+                   .arg(capture.ConnectedKind)
+                   .arg(ixta ? QStringLiteral("Ixta") : QStringLiteral("Other devices")));
+        CliOut(QStringLiteral("Fax server: ") + (fax ? QStringLiteral("yes") : QStringLiteral("no")));
+    }
     if (ftp.Connected())
         ftp.Quit();
     return CliExit::Ok;
 }
 
-const CliRegistration reg("report", "report --host H [--port P] --user U [--password-file F]",
-                          "log in, print the recorder's report line and its classification "
-                          "(password from F or PELLARO_PASSWORD)",
-                          &RunReport);
+void ReportOptions(QCommandLineParser& parser)
+{
+    AddConnectionOptions(parser);
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the report and its classification")));
+}
+
+const CliRegistration reg({"report", "--host H [--port P] --user U [--password-file F]",
+                           "log in, print the recorder's report line and its classification", 0, 0, &ReportOptions,
+                           &RunReport, true});
 
 } // namespace

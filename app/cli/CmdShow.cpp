@@ -74,20 +74,16 @@ QString SnapshotTable(const ConfigSnapshot& s, bool showPasswords)
     return out;
 }
 
+void ShowOptions(QCommandLineParser& parser)
+{
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the configuration")));
+    parser.addOption({QStringLiteral("show-passwords"), QStringLiteral("Include the passwords.")});
+}
+
 int RunShow(CliContext& ctx)
 {
-    bool json = false;
-    bool showPasswords = false;
-    for (const QString& a : ctx.args) {
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--show-passwords")) {
-            showPasswords = true;
-        } else {
-            CliErr(QStringLiteral("show: unknown argument ") + a);
-            return CliExit::Usage;
-        }
-    }
+    const bool json = ctx.IsSet(CliOption::Json);
+    const bool showPasswords = ctx.IsSet(QStringLiteral("show-passwords"));
     ConfigSnapshot snap;
     if (!LoadSnapshot(snap, CurrentFolderOf(ctx.workFolder), *ctx.messages))
         return CliExit::Failed;
@@ -98,8 +94,8 @@ int RunShow(CliContext& ctx)
     return CliExit::Ok;
 }
 
-const CliRegistration reg("show", "show [--json] [--show-passwords]",
-                          "print the local configuration (the current folder); passwords only with --show-passwords",
-                          &RunShow);
+const CliRegistration reg({"show", "",
+                           "print the local configuration (the current folder); passwords only with --show-passwords",
+                           0, 0, &ShowOptions, &RunShow, true});
 
 } // namespace

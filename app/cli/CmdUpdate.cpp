@@ -22,24 +22,8 @@ QString Printable(QString text)
 
 int RunUpdate(CliContext& ctx)
 {
-    QStringList args = ctx.args;
-    if (args.isEmpty() || args.takeFirst() != QLatin1String("check")) {
-        CliErr(QStringLiteral("usage: pellaro-cli update check [--url URL] [--ignore-version]"));
-        return CliExit::Usage;
-    }
-    QString url = UpdateDescriptorURL();
-    bool ignoreVersion = false;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--url") && !args.isEmpty()) {
-            url = args.takeFirst();
-        } else if (a == QLatin1String("--ignore-version")) {
-            ignoreVersion = true;
-        } else {
-            CliErr(QStringLiteral("update: unknown argument ") + a);
-            return CliExit::Usage;
-        }
-    }
+    const QString url = ctx.IsSet(QStringLiteral("url")) ? ctx.Value(QStringLiteral("url")) : UpdateDescriptorURL();
+    const bool ignoreVersion = ctx.IsSet(QStringLiteral("ignore-version"));
 
     TUpdater updater;
     PrepareCliUpdater(updater);
@@ -69,9 +53,15 @@ int RunUpdate(CliContext& ctx)
     return CliExit::Ok;
 }
 
-const CliRegistration reg("update", "update check [--url URL] [--ignore-version]",
-                          "ask the update server for a newer version (nothing is downloaded; exit 1 when the "
-                          "check fails or its answer cannot be verified)",
-                          &RunUpdate);
+void UpdateOptions(QCommandLineParser& parser)
+{
+    parser.addOption(
+        {QStringLiteral("url"), QStringLiteral("The update descriptor's address."), QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("ignore-version"), QStringLiteral("Offer the files whatever the version.")});
+}
+
+const CliRegistration reg({"update check", "", "ask the update server for a newer version (nothing is downloaded; exit 1 when the check "
+                           "fails or its answer cannot be verified)", 0,
+                           0, &UpdateOptions, &RunUpdate, false});
 
 } // namespace

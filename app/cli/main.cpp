@@ -1,9 +1,11 @@
 // pellaro-cli: headless commands over the same logic as the window program.
 #include "CliCommand.h"
+#include "Unitstring.h"
 #include "WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -12,27 +14,27 @@
 
 namespace {
 
-// The commands that read or write the local copy or the get folder: each runs under the
-// work folder's lock, from reading the local copy to its last write.
-bool TouchesLocalCopy(const QString& command)
+QMap<QString, CliCommandDef>& Registry()
 {
-    static const QStringList commands{QStringLiteral("show"),           QStringLiteral("load"),
-                                      QStringLiteral("save"),           QStringLiteral("report"),
-                                      QStringLiteral("message import"), QStringLiteral("message delete")};
-    return commands.contains(command);
+    static QMap<QString, CliCommandDef> registry;
+    return registry;
 }
 
-struct CommandEntry
-{
-    const char* usage;
-    const char* summary;
-    CliCommandFn fn;
-};
+// Options every command takes, before or after the command name.
+namespace Global {
+const QString WorkFolder = QStringLiteral("workfolder");
+const QString Yes = QStringLiteral("yes");
+const QString No = QStringLiteral("no");
+const QString Verbose = QStringLiteral("verbose");
+} // namespace Global
 
-QMap<QString, CommandEntry>& Registry()
+void AddGlobalOptions(QCommandLineParser& parser)
 {
-    static QMap<QString, CommandEntry> registry;
-    return registry;
+    parser.addOption({Global::WorkFolder, QStringLiteral("Use DIR as the work folder (default: the program's own)."),
+                      QStringLiteral("DIR")});
+    parser.addOption({Global::Yes, QStringLiteral("Answer Yes / OK to the questions of the command.")});
+    parser.addOption({Global::No, QStringLiteral("Answer No / Cancel to the questions (the default).")});
+    parser.addOption({Global::Verbose, QStringLiteral("Print the FTP dialogue on stderr (the password masked).")});
 }
 
 // Messages go to stderr; questions are answered from --yes / --no.
@@ -65,22 +67,98 @@ private:
     int m_answer;
 };
 
+QString UsageLine(const CliCommandDef& def)
+{
+    QString line = QStringLiteral("pellaro-cli ") + QLatin1String(def.name);
+    if (*def.arguments)
+        line += QLatin1Char(' ') + QLatin1String(def.arguments);
+    return line;
+}
+
+// The subcommands of a group ("account" -> "account add", ...); empty when name is none.
+QList<CliCommandDef> Subcommands(const QString& group)
+{
+    QList<CliCommandDef> subs;
+    for (const CliCommandDef& def : Registry()) {
+        if (QLatin1String(def.name).startsWith(QString(group + QLatin1Char(' '))))
+            subs.append(def);
+    }
+    return subs;
+}
+
 void PrintUsage(FILE* to)
 {
-    QString text = QStringLiteral("usage: pellaro-cli [--workfolder DIR] [--yes|--no] COMMAND [ARGS]\n"
-                                  "       pellaro-cli --help | --version\n\ncommands:\n");
-    for (auto it = Registry().cbegin(); it != Registry().cend(); ++it)
-        text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(it->usage), QLatin1String(it->summary));
-    text += QStringLiteral("\n--workfolder DIR  use DIR as the work folder (default: the program's own)\n"
-                           "--yes / --no      answer the questions of load and save\n");
+    QString text =
+        QStringLiteral("Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]\n"
+                       "       pellaro-cli -h | --help | --version\n"
+                       "\n"
+                       "Edits the local copy of a Sonvault recorder's configuration and transfers it, as the\n"
+                       "Pellaro window does. Options may come before or after the command.\n"
+                       "\nCommands:\n");
+    for (const CliCommandDef& def : Registry())
+        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), QLatin1String(def.summary));
+    text +=
+        QStringLiteral("\nOptions of every command:\n"
+                       "  --workfolder DIR  use DIR as the work folder (default: the program's own)\n"
+                       "  --yes, --no       answer the questions of the command (default: the cautious answer)\n"
+                       "  --verbose         print the FTP dialogue on stderr (the password masked)\n"
+                       "  -h, --help        the help of pellaro-cli, or of the command after which it stands\n"
+                       "  --version         the version of pellaro-cli\n"
+                       "\nPasswords are never taken from the command line: --password-file F (\"-\" reads standard\n"
+                       "input) or the environment variable PELLARO_PASSWORD.\n"
+                       "\nExit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.\n"
+                       "Run 'pellaro-cli COMMAND --help' for the options of one command.\n");
     std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+void PrintGroupUsage(const QString& group, FILE* to)
+{
+    QString text = QStringLiteral("Usage: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]\n\nSubcommands:\n").arg(group);
+    for (const CliCommandDef& def : Subcommands(group))
+        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), QLatin1String(def.summary));
+    text += QStringLiteral("\nRun 'pellaro-cli %1 SUBCOMMAND --help' for the options of one subcommand.\n").arg(group);
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+QString HelpText(const QCommandLineParser& parser, const CliCommandDef& def)
+{
+    // The parser's usage line names only the program; the command and its arguments follow it.
+    QString text = parser.helpText();
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    QString usage = QStringLiteral("Usage: pellaro-cli ") + QLatin1String(def.name) + QStringLiteral(" [options]");
+    if (*def.arguments)
+        usage += QLatin1Char(' ') + QLatin1String(def.arguments);
+    return usage + text.mid(end);
+}
+
+bool IsHelp(const QString& a)
+{
+    return a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("-?");
+}
+
+int UsageFailure(const QString& command, const QString& text)
+{
+    const QString named = command.isEmpty() ? QStringLiteral("pellaro-cli") : QStringLiteral("pellaro-cli ") + command;
+    CliErr(named + QStringLiteral(": ") + text);
+    CliErr(QStringLiteral("Try '%1 --help'.").arg(named));
+    return CliExit::Usage;
 }
 
 } // namespace
 
-CliRegistration::CliRegistration(const char* name, const char* usage, const char* summary, CliCommandFn fn)
+CliRegistration::CliRegistration(const CliCommandDef& def)
 {
-    Registry().insert(QLatin1String(name), CommandEntry{usage, summary, fn});
+    Registry().insert(QLatin1String(def.name), def);
+}
+
+int CliContext::UsageError(const QString& text) const
+{
+    return UsageFailure(command, text);
+}
+
+QCommandLineOption CliOption::JsonOption(const QString& what)
+{
+    return QCommandLineOption(Json, QStringLiteral("Print %1 as JSON.").arg(what));
 }
 
 void CliErr(const QString& text)
@@ -101,6 +179,33 @@ void CliOutBytes(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
+bool ReadSecretFile(const QString& path, QByteArray& secret, QString* error)
+{
+    LineList lines;
+    if (path == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            *error = QStringLiteral("Cannot read standard input. ") + in.errorString();
+            return false;
+        }
+        SplitLines(lines, in.readAll());
+    } else if (!LoadLines(lines, path, error)) {
+        return false;
+    }
+    secret = lines.isEmpty() ? QByteArray() : lines.first();
+    return true;
+}
+
+bool ArgumentBytes(const QString& text, QByteArray& bytes)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    bytes = text.toLatin1();
+    return true;
+}
+
 int main(int argc, char* argv[])
 {
     // Beyond a file-size limit a write then fails with "File too large" and the usual message,
@@ -110,50 +215,84 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("pellaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLARO_VERSION_STRING));
 
-    QStringList args = QCoreApplication::arguments().mid(1);
-    QString workFolder;
-    int answer = 0;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--help")) {
+    // Before the command only the options of every command may stand; they are handed to the
+    // command's parser with the rest.
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList leading;
+    qsizetype i = 0;
+    for (; i < args.size() && args[i].startsWith(QLatin1Char('-')) && args[i] != QLatin1String("-"); ++i) {
+        const QString& a = args[i];
+        if (IsHelp(a)) {
             PrintUsage(stdout);
             return CliExit::Ok;
         }
-        if (opt == QLatin1String("--version")) {
+        if (a == QLatin1String("--version")) {
             CliOut(QStringLiteral("pellaro-cli " PELLARO_VERSION_STRING));
             return CliExit::Ok;
         }
-        if (opt == QLatin1String("--yes")) {
-            answer = 1;
-        } else if (opt == QLatin1String("--no")) {
-            answer = -1;
-        } else if (opt == QLatin1String("--workfolder")) {
-            if (args.isEmpty()) {
-                CliErr(QStringLiteral("--workfolder needs a folder"));
-                return CliExit::Usage;
-            }
-            workFolder = QDir(args.takeFirst()).absolutePath() + QLatin1Char('/');
+        if (a == QLatin1String("--workfolder")) {
+            if (i + 1 >= args.size())
+                return UsageFailure({}, QStringLiteral("--workfolder needs a folder"));
+            leading << a << args[++i];
+        } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
+                   a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
+            leading << a;
         } else {
-            CliErr(QStringLiteral("unknown option ") + opt);
-            PrintUsage(stderr);
-            return CliExit::Usage;
+            return UsageFailure({}, QStringLiteral("unknown option ") + a);
         }
     }
-    if (args.isEmpty()) {
+    if (i >= args.size()) {
         PrintUsage(stderr);
         return CliExit::Usage;
     }
-    QString name = args.takeFirst();
-    // Two-word commands ("message import") are registered under both words.
-    if (!args.isEmpty() && Registry().contains(name + QLatin1Char(' ') + args.first()))
-        name += QLatin1Char(' ') + args.takeFirst();
-    const auto it = Registry().constFind(name);
-    if (it == Registry().cend()) {
-        CliErr(QStringLiteral("unknown command ") + name);
-        PrintUsage(stderr);
-        return CliExit::Usage;
+    QString name = args[i++];
+    if (!Registry().contains(name)) {
+        if (Subcommands(name).isEmpty())
+            return UsageFailure({}, QStringLiteral("unknown command ") + name);
+        if (i >= args.size()) {
+            PrintGroupUsage(name, stderr);
+            return CliExit::Usage;
+        }
+        if (IsHelp(args[i])) {
+            PrintGroupUsage(name, stdout);
+            return CliExit::Ok;
+        }
+        const QString full = name + QLatin1Char(' ') + args[i];
+        if (!Registry().contains(full)) {
+            CliErr(QStringLiteral("pellaro-cli %1: unknown subcommand %2").arg(name, args[i]));
+            PrintGroupUsage(name, stderr);
+            return CliExit::Usage;
+        }
+        name = full;
+        ++i;
     }
+    const CliCommandDef& def = Registry()[name];
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QLatin1String(def.summary));
+    parser.addHelpOption();
+    AddGlobalOptions(parser);
+    if (def.options)
+        def.options(parser);
+    if (!parser.parse(QStringList{QStringLiteral("pellaro-cli")} + leading + args.mid(i)))
+        return UsageFailure(name, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        CliOutBytes(HelpText(parser, def).toLocal8Bit());
+        return CliExit::Ok;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < def.minArgs || (def.maxArgs >= 0 && positional.size() > def.maxArgs))
+        return UsageFailure(name, QStringLiteral("usage: ") + UsageLine(def));
+    if (parser.isSet(Global::Yes) && parser.isSet(Global::No))
+        return UsageFailure(name, QStringLiteral("--yes and --no exclude each other"));
+    const int answer = parser.isSet(Global::Yes) ? 1 : parser.isSet(Global::No) ? -1 : 0;
+
+    QString workFolder;
+    if (parser.isSet(Global::WorkFolder)) {
+        if (parser.value(Global::WorkFolder).isEmpty())
+            return UsageFailure(name, QStringLiteral("--workfolder needs a folder"));
+        workFolder = QDir(parser.value(Global::WorkFolder)).absolutePath() + QLatin1Char('/');
+    }
     try {
         if (workFolder.isEmpty()) {
             workFolder = ResolveWorkFolder();
@@ -177,14 +316,16 @@ int main(int argc, char* argv[])
     }
 
     CliMessageService messages(answer);
-    CliContext ctx{workFolder, args, answer, &messages};
+    CliContext ctx{workFolder, name, positional, &parser, answer, parser.isSet(Global::Verbose), &messages};
+    // The commands that read or write the local copy or the get folder hold the work folder's
+    // lock from their first read to their last write.
     WorkFolderLock lock(workFolder);
-    if (TouchesLocalCopy(name)) {
+    if (def.touchesLocalCopy) {
         QString error;
         if (!lock.Acquire(&error)) {
             CliErr(error);
             return CliExit::Failed;
         }
     }
-    return it->fn(ctx);
+    return def.run(ctx);
 }

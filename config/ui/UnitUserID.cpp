@@ -143,7 +143,7 @@ void TFormFTPAccount::PrepareEdit(int index)
     if (!EditNumber->isHidden())
         EditNumber->setText(QString::fromLatin1(account.Number));
     if (!SpinEditLine->isHidden())
-        SpinEditLine->setValue(LineFromNumber(account.Number));
+        SpinEditLine->setValue(EditorLine(account.Number));
 }
 
 QByteArray TFormFTPAccount::UserNameText() const

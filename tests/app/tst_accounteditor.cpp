@@ -1,4 +1,5 @@
 // The account editor dialog, driven through its real widgets.
+#include "AccountEditorCases.h"
 #include "ScriptedMessageService.h"
 #include "UnitUserID.h"
 
@@ -43,7 +44,7 @@ void TestAccountEditor::init()
 {
     m_messages = new ScriptedMessageService;
     m_dlg = new TFormFTPAccount(*m_messages);
-    m_accounts = {{"JOHN", "secret", "3"}, {"anna", "pw", "+49 30 123"}, {"MIKE", "m", "not a line"}};
+    m_accounts = AccountEditorCases::Accounts();
 }
 
 void TestAccountEditor::cleanup()
@@ -129,17 +130,7 @@ void TestAccountEditor::pastedSpaces()
 
 void TestAccountEditor::acceptance_data()
 {
-    QTest::addColumn<bool>("lineMode");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<bool>("enabled");
-    QTest::newRow("line mode, name and password") << true << "a" << "p" << "" << true;
-    QTest::newRow("line mode, no password") << true << "a" << "" << "" << false;
-    QTest::newRow("number mode, all three") << false << "a" << "p" << "1" << true;
-    QTest::newRow("number mode, no number") << false << "a" << "p" << "" << false;
-    QTest::newRow("number mode, no password") << false << "a" << "" << "1" << false;
-    QTest::newRow("no name") << false << "" << "p" << "1" << false;
+    AccountEditorCases::AcceptanceRows();
 }
 
 void TestAccountEditor::acceptance()
@@ -170,14 +161,7 @@ void TestAccountEditor::acceptance()
 
 void TestAccountEditor::duplicateRefused_data()
 {
-    QTest::addColumn<int>("editing");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("new john against JOHN") << -1 << "john" << false;
-    QTest::newRow("new ANNA against loaded anna") << -1 << "ANNA" << false;
-    QTest::newRow("editing JOHN, name kept") << 0 << "JOHN" << true;
-    QTest::newRow("editing JOHN into Anna") << 0 << "Anna" << false;
-    QTest::newRow("new MARY") << -1 << "MARY" << true;
+    AccountEditorCases::DuplicateRows();
 }
 
 void TestAccountEditor::duplicateRefused()

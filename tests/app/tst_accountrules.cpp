@@ -120,21 +120,29 @@ void TestAccountRules::duplicate()
 
 void TestAccountRules::lineFromNumber_data()
 {
+    // editorLine: what the editor's spin field (1 to 8) shows and an accepted edit stores.
     QTest::addColumn<QByteArray>("number");
     QTest::addColumn<int>("line");
-    QTest::newRow("line") << QByteArray("7") << 7;
-    QTest::newRow("telephone text") << QByteArray("+49 30 1234") << 4;
-    QTest::newRow("empty") << QByteArray() << 4;
-    QTest::newRow("out of range stays") << QByteArray("12") << 12;
-    QTest::newRow("negative") << QByteArray("-1") << -1;
-    QTest::newRow("too large for an integer") << QByteArray("99999999999") << 4;
+    QTest::addColumn<int>("editorLine");
+    QTest::newRow("line") << QByteArray("7") << 7 << 7;
+    QTest::newRow("telephone text") << QByteArray("+49 30 1234") << 4 << 4;
+    QTest::newRow("empty") << QByteArray() << 4 << 4;
+    QTest::newRow("out of range stays") << QByteArray("12") << 12 << 8;
+    QTest::newRow("negative") << QByteArray("-1") << -1 << 1;
+    QTest::newRow("too large for an integer") << QByteArray("99999999999") << 4 << 4;
 }
 
 void TestAccountRules::lineFromNumber()
 {
     QFETCH(QByteArray, number);
     QFETCH(int, line);
+    QFETCH(int, editorLine);
     QCOMPARE(LineFromNumber(number), line);
+    QCOMPARE(EditorLine(number), editorLine);
+    // StoreAccount keeps the line on an Ixta and the typed number elsewhere; the name upper-cased.
+    QCOMPARE(StoredAccount("caf\xe9", "pw", number, EditorLine(number), 0),
+             (tFTPInfo{"CAF\xc9", "pw", QByteArray::number(editorLine)}));
+    QCOMPARE(StoredAccount("anna", "pw", number, EditorLine(number), 1), (tFTPInfo{"ANNA", "pw", number}));
 }
 
 void TestAccountRules::checkLineNumbers_data()

@@ -42,3 +42,13 @@ CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env, in
     StartPellaroCli(p, args, env);
     return FinishPellaroCli(p, timeoutMs);
 }
+
+CliRun RunPellaroCliWithInput(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env,
+                              int timeoutMs)
+{
+    QProcess p;
+    StartPellaroCli(p, args, env);
+    p.write(input);
+    p.closeWriteChannel();
+    return FinishPellaroCli(p, timeoutMs);
+}

@@ -17,6 +17,11 @@ struct CliRun
 CliRun RunPellaroCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                      int timeoutMs = 60000, long fileSizeLimit = 0);
 
+// The same with input written to its standard input (then closed).
+CliRun RunPellaroCliWithInput(const QStringList& args, const QByteArray& input,
+                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                              int timeoutMs = 60000);
+
 class QProcess;
 // Starts pellaro-cli without waiting (for runs that overlap); Finish collects it.
 void StartPellaroCli(QProcess& p, const QStringList& args,
