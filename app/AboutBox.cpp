@@ -26,8 +26,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* icon = new QLabel(this);
-    const QIcon standard = windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
-                                                 : windowIcon();
+    const QIcon standard =
+        windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : windowIcon();
     icon->setPixmap(standard.pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 

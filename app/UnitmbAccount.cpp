@@ -278,7 +278,8 @@ TFormServerSetup::TFormServerSetup(IMessageService& messages, ServerSetupOptions
     m_snapshot.Modified = false;
     m_capture->Disarm();
 
-    m_helpHook = std::make_unique<HelpHook>(m_options.programFolder + QStringLiteral("Pellaro.html"), m_options.openUrl);
+    m_helpHook =
+        std::make_unique<HelpHook>(m_options.programFolder + QStringLiteral("Pellaro.html"), m_options.openUrl);
 
     const Settings settings = ReadSettings(SettingsFileOf(m_WorkFolder));
     m_address.Address = CombineAddress(argumentAddress, settings.Address);
@@ -376,10 +377,14 @@ void TFormServerSetup::BuildMenu()
     CheckUpdate1 = help->addAction(tr("Check &Update"));
     About1 = help->addAction(tr("&About..."));
 
-    const std::pair<QAction*, const char*> names[] = {
-        {Save1, "Save1"}, {Browsetothearchivedirectory1, "Browsetothearchivedirectory1"}, {Exit1, "Exit1"},
-        {Deleteall1, "Deleteall1"}, {Deleteallitemsinnumberlist1, "Deleteallitemsinnumberlist1"},
-        {Contents1, "Contents1"}, {CheckUpdate1, "CheckUpdate1"}, {About1, "About1"}};
+    const std::pair<QAction*, const char*> names[] = {{Save1, "Save1"},
+                                                      {Browsetothearchivedirectory1, "Browsetothearchivedirectory1"},
+                                                      {Exit1, "Exit1"},
+                                                      {Deleteall1, "Deleteall1"},
+                                                      {Deleteallitemsinnumberlist1, "Deleteallitemsinnumberlist1"},
+                                                      {Contents1, "Contents1"},
+                                                      {CheckUpdate1, "CheckUpdate1"},
+                                                      {About1, "About1"}};
     for (const auto& [action, name] : names)
         action->setObjectName(QLatin1String(name));
 
@@ -448,8 +453,8 @@ QWidget* TFormServerSetup::BuildAccountsTab()
     ButtonDelete = PanelButton(panel, tr("Delete"), "ButtonDelete");
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
-    RecorderType = MakeRadioGroup(panel, "RecorderType", tr("Recorder type"),
-                                  {tr("Ixta"), tr("Other devices")}, RecorderTypeItems);
+    RecorderType = MakeRadioGroup(panel, "RecorderType", tr("Recorder type"), {tr("Ixta"), tr("Other devices")},
+                                  RecorderTypeItems);
     panelLayout->addWidget(RecorderType);
     AddLoadSave(panel, ButtonUpdateLocal, ButtonUpdateFaxServer, "ButtonUpdateLocal", "ButtonUpdateFaxServer");
 
@@ -475,8 +480,7 @@ QWidget* TFormServerSetup::BuildAccountsTab()
     connect(ButtonEdit, &QPushButton::clicked, this, &TFormServerSetup::ListViewUserIDDblClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormServerSetup::ButtonDeleteClick);
     connect(RecorderTypeItems, &QButtonGroup::idClicked, this, &TFormServerSetup::RecorderTypeClick);
-    connect(ListViewUserID->header(), &QHeaderView::sectionClicked, this,
-            &TFormServerSetup::ListViewUserIDColumnClick);
+    connect(ListViewUserID->header(), &QHeaderView::sectionClicked, this, &TFormServerSetup::ListViewUserIDColumnClick);
     connect(ListViewUserID, &QTreeWidget::itemDoubleClicked, this, &TFormServerSetup::ListViewUserIDDblClick);
     return page;
 }
@@ -541,8 +545,7 @@ QWidget* TFormServerSetup::BuildMessageTab()
     RecordDevicesCB->setMinimumContentsLength(20);
     deviceCaption->setBuddy(RecordDevicesCB);
     AudioFormatChoice = MakeRadioGroup(right, "AudioFormatChoice", tr("Audio recording format"),
-                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")},
-                                       AudioFormatChoiceItems);
+                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")}, AudioFormatChoiceItems);
 
     auto* times = new QGridLayout;
     times->setContentsMargins(0, 0, 0, 0);
@@ -591,8 +594,7 @@ QWidget* TFormServerSetup::BuildNumbersTab()
     auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
     panelLayout->addSpacing(8);
     NumberListGrp = MakeRadioGroup(panel, "NumberListGrp", tr("Number list"),
-                                   {tr("None"), tr("Black list"), tr("White list")},
-                                   NumberListGrpItems);
+                                   {tr("None"), tr("Black list"), tr("White list")}, NumberListGrpItems);
     panelLayout->addWidget(NumberListGrp);
     AddLoadSave(panel, ButtonUpdateLocal3, ButtonUpdateFaxServer3, "ButtonUpdateLocal3", "ButtonUpdateFaxServer3");
 
@@ -727,9 +729,14 @@ void TFormServerSetup::ShowSnapshot()
     }
 
     switch (LawFromReport(m_snapshot.DeviceReport)) {
-    case ReportLaw::MuLaw: AudioFormatChoiceItems->button(1)->setChecked(true); break;
-    case ReportLaw::ALaw: AudioFormatChoiceItems->button(0)->setChecked(true); break;
-    case ReportLaw::Unchanged: break;
+    case ReportLaw::MuLaw:
+        AudioFormatChoiceItems->button(1)->setChecked(true);
+        break;
+    case ReportLaw::ALaw:
+        AudioFormatChoiceItems->button(0)->setChecked(true);
+        break;
+    case ReportLaw::Unchanged:
+        break;
     }
 }
 
@@ -943,10 +950,17 @@ bool TFormServerSetup::eventFilter(QObject* watched, QEvent* event)
     if (watched == NumberListView && event->type() == QEvent::KeyPress && !inPlaceEditing) {
         // NumberListViewKeyDown; keys typed into the in-place editor are the editor's.
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Insert: NewNumberBtnClick(); return true;
-        case Qt::Key_Delete: DeleteNumberBtnClick(); return true;
-        case Qt::Key_F2: EditNumberBtnClick(); return true;
-        default: break;
+        case Qt::Key_Insert:
+            NewNumberBtnClick();
+            return true;
+        case Qt::Key_Delete:
+            DeleteNumberBtnClick();
+            return true;
+        case Qt::Key_F2:
+            EditNumberBtnClick();
+            return true;
+        default:
+            break;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -987,8 +1001,15 @@ void TFormServerSetup::ButtonUpdateLocalClick()
         return;
     CommitOpenEditors();
     NullProgressSink noProgress;
-    TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
-                        m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
+    TransferParts parts{m_snapshot,
+                        m_WorkFolder,
+                        *FtpClient,
+                        *m_capture,
+                        *m_connect,
+                        m_messages,
+                        m_progress ? *m_progress : noProgress,
+                        m_address,
+                        [this] { ShowSnapshot(); },
                         m_options.pause};
     FtpClient->ResetCancel();
     SetTransferRunning(true);
@@ -1016,8 +1037,15 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
         return;
     CommitOpenEditors();
     NullProgressSink noProgress;
-    TransferParts parts{m_snapshot, m_WorkFolder, *FtpClient, *m_capture, *m_connect, m_messages,
-                        m_progress ? *m_progress : noProgress, m_address, [this] { ShowSnapshot(); },
+    TransferParts parts{m_snapshot,
+                        m_WorkFolder,
+                        *FtpClient,
+                        *m_capture,
+                        *m_connect,
+                        m_messages,
+                        m_progress ? *m_progress : noProgress,
+                        m_address,
+                        [this] { ShowSnapshot(); },
                         m_options.pause};
     FtpClient->ResetCancel();
     SetTransferRunning(true);

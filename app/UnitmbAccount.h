@@ -38,12 +38,12 @@ class UiThreadMessages;
 // What the main window needs from outside; every field has a production default.
 struct ServerSetupOptions
 {
-    QString workFolder;    // empty: ResolveWorkFolder() (may throw WorkFolderError)
-    QString programFolder; // empty: the program's data folder (pictures, help file; InstallPaths)
-    QStringList arguments; // command line, for "ADDRESS="
+    QString workFolder;                          // empty: ResolveWorkFolder() (may throw WorkFolderError)
+    QString programFolder;                       // empty: the program's data folder (pictures, help file; InstallPaths)
+    QStringList arguments;                       // command line, for "ADDRESS="
     std::function<QStringList()> captureDevices; // empty: the input devices of the sound system
-    UrlOpener openUrl;     // empty: the desktop's default handler
-    std::function<void(int)> pause; // empty: the reload pause blocks the thread (tests shorten it)
+    UrlOpener openUrl;                           // empty: the desktop's default handler
+    std::function<void(int)> pause;              // empty: the reload pause blocks the thread (tests shorten it)
     // The sound devices of the message tab. Empty: CreateSoundSystem(), owned by the window;
     // a given one (tests hand in a virtual one) must outlive the window.
     ISoundSystem* soundSystem = nullptr;
@@ -163,7 +163,7 @@ public:
     QLabel* DurationL = nullptr;
     QProgressBar* DurationPB = nullptr;
     QLabel* PlaybackL = nullptr;
-    TACMRecord* ACMRecord1 = nullptr;  // capture and encoder, owned
+    TACMRecord* ACMRecord1 = nullptr;   // capture and encoder, owned
     TACMWaveOut* ACMWaveOut1 = nullptr; // player of the message file, owned
     QTimer* Timer1 = nullptr;           // 200 ms: level meter and playback display
     QTimer* SecondsTimer = nullptr;     // 1000 ms: seconds while recording
@@ -240,7 +240,7 @@ private:
     std::unique_ptr<HelpHook> m_helpHook;
     QString m_WorkFolder;
     std::unique_ptr<ReplyCapture> m_capture; // CaptureReply, ClassifyOnly, ConnectedKind
-    RecorderAddress m_address;                // Address, Port
+    RecorderAddress m_address;               // Address, Port
     bool m_recording = false;
     ConfigSnapshot m_snapshot; // Accounts, Numbers, report, type, message state, list mode, Modified
 
@@ -249,7 +249,7 @@ private:
     // What the sound components show goes through this, so that a box raised on the
     // player's worker thread still opens on the user-interface thread.
     std::unique_ptr<UiThreadMessages> m_audioMessages;
-    bool m_recordStarting = false; // between the start of capture and the file's open
+    bool m_recordStarting = false;              // between the start of capture and the file's open
     std::int32_t m_secondsBeforeRecording = -1; // MessageSeconds of the message a recording may replace
     int m_SortColumn = 0;
     int m_keyPressedInAccounts = 0; // key whose release acts in the accounts list

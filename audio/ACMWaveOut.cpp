@@ -232,8 +232,8 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
     const qint64 held = std::max<qint64>(0, m_file.Size() - m_data.dwDataOffset);
     if (m_data.cksize > held)
         m_data.cksize = static_cast<std::uint32_t>(held);
-    m_totalTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_data.cksize) * 1000u /
-                                             FileFormat().nAvgBytesPerSec);
+    m_totalTime =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_data.cksize) * 1000u / FileFormat().nAvgBytesPerSec);
 
     if (checking) {
         // The engine's ring must take the blocks (ConfigureAndOpenEngine's rule).

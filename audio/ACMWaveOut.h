@@ -117,7 +117,7 @@ private:
     void Say(const QString& message); // shown, or kept while checking
     void CreateEngine();
     bool ConfigureAndOpenEngine();
-    bool Release();                      // step 4 and 5 of Close, without the state checks
+    bool Release(); // step 4 and 5 of Close, without the state checks
     ReadResult ReadBlock(std::uint32_t& bytes);
     bool ConvertMain(std::uint32_t bytes, bool allowStart);
     void PadWithSilence();                 // the rest of the output block after the converted bytes
@@ -142,7 +142,7 @@ private:
     TRiffFile m_file;
     std::uint32_t m_outBlock = 0;
     tWAVEFORMATEX m_output = PcmFormat(8000, 1, 16);
-    tWAVEFORMATEX m_source;              // first 18 bytes of the source format
+    tWAVEFORMATEX m_source; // first 18 bytes of the source format
     unsigned char m_sourceBytes[kWaveFormatOutBytes] = {};
     bool m_twoStage = false;
     tWAVEFORMATEX m_savedSourceFmt;

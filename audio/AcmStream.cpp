@@ -283,14 +283,16 @@ std::uint32_t TAcmStream::ResampleConvert(const std::uint8_t* in, std::uint32_t 
     auto drain = [&](const std::int16_t* data, std::size_t n) {
         std::size_t offset = 0;
         for (int guard = 0; guard < 1000; ++guard) {
-            r.tmp.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(n - offset) * r.ratio)) * r.outChannels +
+            r.tmp.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(n - offset) * r.ratio)) *
+                             r.outChannels +
                          4096 * r.outChannels);
             size_t idone = 0, odone = 0;
             const std::size_t cap = r.tmp.size() / r.outChannels;
             soxr_process(r.soxr, data ? data + offset * r.outChannels : nullptr, data ? n - offset : 0, &idone,
                          r.tmp.data(), cap, &odone);
             offset += idone;
-            r.fifo.insert(r.fifo.end(), r.tmp.begin(), r.tmp.begin() + static_cast<std::ptrdiff_t>(odone * r.outChannels));
+            r.fifo.insert(r.fifo.end(), r.tmp.begin(),
+                          r.tmp.begin() + static_cast<std::ptrdiff_t>(odone * r.outChannels));
             if (data ? (offset >= n && odone < cap) : odone == 0)
                 break;
         }

@@ -267,8 +267,7 @@ std::int32_t TConverter::Close()
     }
     // The sizes go into the head and the buffered data reaches the disk only now: a
     // failure here also leaves the file incomplete.
-    if (!m_writeFailed &&
-        (m_file.Ascend(m_data) != MMSYSERR::NoError || m_file.Ascend(m_riff) != MMSYSERR::NoError))
+    if (!m_writeFailed && (m_file.Ascend(m_data) != MMSYSERR::NoError || m_file.Ascend(m_riff) != MMSYSERR::NoError))
         NoteWriteFailure();
     if (!m_writeFailed && m_file.Close() != MMSYSERR::NoError)
         NoteWriteFailure();

@@ -45,7 +45,7 @@ class PullQueue final : public QIODevice
 {
 public:
     QMutex mutex;
-    std::deque<tWaveHdr*> queue;                            // waiting to be read by the sink
+    std::deque<tWaveHdr*> queue;                           // waiting to be read by the sink
     std::deque<std::pair<tWaveHdr*, std::uint64_t>> taken; // read; played once the sink passes the offset
     std::deque<tWaveHdr*> done;
     std::uint32_t frontOffset = 0;
@@ -382,7 +382,8 @@ private:
     void Post(WaveInMsg msg, tWaveHdr* h)
     {
         WaveInNotify notify = m_notify;
-        QMetaObject::invokeMethod(m_context, [notify, msg, h] { notify(msg, h); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [notify, msg, h] { notify(msg, h); }, Qt::QueuedConnection);
     }
     void Return()
     {

@@ -9,22 +9,53 @@ MMRESULT WaveGetErrorText(MMRESULT code, QString& text, int maxLength)
 {
     const char* t = nullptr;
     switch (code) {
-    case MMSYSERR::NoError: t = "The command was carried out."; break;
-    case MMSYSERR::Error: t = "Undefined external error."; break;
-    case MMSYSERR::BadDeviceId: t = "The device number is out of range: no such sound device."; break;
-    case MMSYSERR::NotEnabled: t = "The driver failed to enable."; break;
-    case MMSYSERR::Allocated: t = "The sound device is already in use by another program."; break;
-    case MMSYSERR::InvalHandle: t = "The device handle is invalid."; break;
-    case MMSYSERR::NoDriver: t = "No sound driver is present."; break;
-    case MMSYSERR::NoMem: t = "Out of memory."; break;
-    case MMSYSERR::NotSupported: t = "The function is not supported."; break;
-    case MMSYSERR::BadErrNum: t = "The error number is out of range."; break;
-    case MMSYSERR::InvalFlag: t = "An invalid flag was passed."; break;
-    case MMSYSERR::InvalParam: t = "An invalid parameter was passed."; break;
-    case WAVERR::BadFormat: t = "The audio format is not supported by the device."; break;
-    case WAVERR::StillPlaying: t = "Buffers are still queued on the device."; break;
-    case WAVERR::Unprepared: t = "The buffer was not prepared."; break;
-    default: return MMSYSERR::BadErrNum;
+    case MMSYSERR::NoError:
+        t = "The command was carried out.";
+        break;
+    case MMSYSERR::Error:
+        t = "Undefined external error.";
+        break;
+    case MMSYSERR::BadDeviceId:
+        t = "The device number is out of range: no such sound device.";
+        break;
+    case MMSYSERR::NotEnabled:
+        t = "The driver failed to enable.";
+        break;
+    case MMSYSERR::Allocated:
+        t = "The sound device is already in use by another program.";
+        break;
+    case MMSYSERR::InvalHandle:
+        t = "The device handle is invalid.";
+        break;
+    case MMSYSERR::NoDriver:
+        t = "No sound driver is present.";
+        break;
+    case MMSYSERR::NoMem:
+        t = "Out of memory.";
+        break;
+    case MMSYSERR::NotSupported:
+        t = "The function is not supported.";
+        break;
+    case MMSYSERR::BadErrNum:
+        t = "The error number is out of range.";
+        break;
+    case MMSYSERR::InvalFlag:
+        t = "An invalid flag was passed.";
+        break;
+    case MMSYSERR::InvalParam:
+        t = "An invalid parameter was passed.";
+        break;
+    case WAVERR::BadFormat:
+        t = "The audio format is not supported by the device.";
+        break;
+    case WAVERR::StillPlaying:
+        t = "Buffers are still queued on the device.";
+        break;
+    case WAVERR::Unprepared:
+        t = "The buffer was not prepared.";
+        break;
+    default:
+        return MMSYSERR::BadErrNum;
     }
     text = QString::fromLatin1(t).left(qMax(0, maxLength - 1));
     return MMSYSERR::NoError;

@@ -56,7 +56,7 @@ inline constexpr std::uint32_t InQueue = 0x10;
 inline constexpr std::uint32_t MM_WOM_DONE = 0x3BD;
 enum class WaveInMsg : std::uint32_t { Open = 0x3BE, Close = 0x3BF, Data = 0x3C0 };
 
-inline constexpr int WAVE_MAPPER = -1; // the system's default device
+inline constexpr int WAVE_MAPPER = -1;  // the system's default device
 inline constexpr int kMaxPnameLen = 32; // product names hold at most 31 characters
 
 enum class PositionUnit { Bytes, Samples };

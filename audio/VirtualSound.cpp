@@ -43,8 +43,8 @@ std::uint64_t BytesIn(std::int64_t ns, const tWAVEFORMATEX& f)
 class VirtualWaveOut final : public IWaveOut
 {
 public:
-    VirtualWaveOut(std::shared_ptr<VirtualSoundSystem::Shared> shared, std::shared_ptr<IAudioClock> clock,
-                   int device, const tWAVEFORMATEX& f, int logIndex)
+    VirtualWaveOut(std::shared_ptr<VirtualSoundSystem::Shared> shared, std::shared_ptr<IAudioClock> clock, int device,
+                   const tWAVEFORMATEX& f, int logIndex)
         : m_shared(std::move(shared)), m_clock(std::move(clock)), m_device(device), m_format(f), m_log(logIndex)
     {
         m_lastNs = m_clock->NowNs();
@@ -166,7 +166,7 @@ public:
             return r;
         Advance();
         value = static_cast<std::uint32_t>(unit == PositionUnit::Bytes ? m_playedBytes
-                                                                        : m_playedBytes / m_format.nBlockAlign);
+                                                                       : m_playedBytes / m_format.nBlockAlign);
         return MMSYSERR::NoError;
     }
     bool TakeDone(tWaveHdr*& header) override
@@ -225,8 +225,8 @@ private:
         // nothing to interrupt.
         if (budget > 0 && m_playedBytes > 0) {
             m_starving = true;
-            m_starvedNs += static_cast<std::int64_t>(budget / m_format.nBlockAlign * 1000000000ULL /
-                                                     m_format.nSamplesPerSec);
+            m_starvedNs +=
+                static_cast<std::int64_t>(budget / m_format.nBlockAlign * 1000000000ULL / m_format.nSamplesPerSec);
         }
         if (!heard.isEmpty())
             Log([&](VirtualPlayback& p) { p.played.append(heard); });
@@ -446,7 +446,8 @@ private:
         if (!m_notify)
             return;
         WaveInNotify notify = m_notify;
-        QMetaObject::invokeMethod(m_context, [notify, msg, h] { notify(msg, h); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [notify, msg, h] { notify(msg, h); }, Qt::QueuedConnection);
     }
 
     void Return()

@@ -40,7 +40,8 @@ public:
     explicit SteadyAudioClock(double speed = 1.0) : m_speed(speed), m_start(std::chrono::steady_clock::now()) {}
     std::int64_t NowNs() const override
     {
-        const auto real = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start);
+        const auto real =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start);
         return static_cast<std::int64_t>(static_cast<double>(real.count()) * m_speed);
     }
     double Speed() const { return m_speed; }
@@ -82,10 +83,10 @@ struct VirtualPlayback
 {
     int device = 0;
     tWAVEFORMATEX format;
-    QByteArray played;          // every byte the device consumed, in order
-    int gaps = 0;               // times the device ran dry and then got more data
-    std::int64_t gapNs = 0;     // device time spent dry before those refills
-    int writes = 0;             // buffers handed in
+    QByteArray played;      // every byte the device consumed, in order
+    int gaps = 0;           // times the device ran dry and then got more data
+    std::int64_t gapNs = 0; // device time spent dry before those refills
+    int writes = 0;         // buffers handed in
     bool closed = false;
 };
 

@@ -27,14 +27,30 @@ QString TWaveOut::ErrorMessage(const char* operation, MMRESULT code)
 {
     QString name;
     switch (code) {
-    case MMSYSERR::BadDeviceId: name = QStringLiteral("MMSYSERR_BADDEVICEID"); break;
-    case MMSYSERR::Allocated: name = QStringLiteral("MMSYSERR_ALLOCATED"); break;
-    case MMSYSERR::InvalHandle: name = QStringLiteral("MMSYSERR_INVALHANDLE"); break;
-    case MMSYSERR::NoDriver: name = QStringLiteral("MMSYSERR_NODRIVER"); break;
-    case MMSYSERR::NoMem: name = QStringLiteral("MMSYSERR_NOMEM"); break;
-    case WAVERR::BadFormat: name = QStringLiteral("WAVERR_BADFORMAT"); break;
-    case WAVERR::StillPlaying: name = QStringLiteral("WAVERR_STILLPLAYING"); break;
-    default: name = QStringLiteral("Undefined error : ") + QString::number(static_cast<std::uint16_t>(code)); break;
+    case MMSYSERR::BadDeviceId:
+        name = QStringLiteral("MMSYSERR_BADDEVICEID");
+        break;
+    case MMSYSERR::Allocated:
+        name = QStringLiteral("MMSYSERR_ALLOCATED");
+        break;
+    case MMSYSERR::InvalHandle:
+        name = QStringLiteral("MMSYSERR_INVALHANDLE");
+        break;
+    case MMSYSERR::NoDriver:
+        name = QStringLiteral("MMSYSERR_NODRIVER");
+        break;
+    case MMSYSERR::NoMem:
+        name = QStringLiteral("MMSYSERR_NOMEM");
+        break;
+    case WAVERR::BadFormat:
+        name = QStringLiteral("WAVERR_BADFORMAT");
+        break;
+    case WAVERR::StillPlaying:
+        name = QStringLiteral("WAVERR_STILLPLAYING");
+        break;
+    default:
+        name = QStringLiteral("Undefined error : ") + QString::number(static_cast<std::uint16_t>(code));
+        break;
     }
     return QLatin1String(operation) + QStringLiteral(", ") + name;
 }

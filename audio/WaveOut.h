@@ -13,8 +13,8 @@
 // Device failures are shown through the message service, on the calling thread
 // (for Queue from OnBufferTrigger that is the worker thread), and return false.
 
-#include "SoundSystem.h"
 #include "MessageService.h"
+#include "SoundSystem.h"
 
 #include <QObject>
 #include <QRecursiveMutex>
@@ -60,15 +60,15 @@ public:
     static constexpr std::int32_t kMinBufferSize = 16;
 
     // Properties.
-    std::uint32_t PositionTime();       // samples played since Open; 0 when the query fails
-    std::uint32_t Position();           // bytes played since Open; 0 when the query fails
+    std::uint32_t PositionTime(); // samples played since Open; 0 when the query fails
+    std::uint32_t Position();     // bytes played since Open; 0 when the query fails
     std::uint32_t WaveOutNumDevs() { return m_sound.WaveOutNumDevs(); }
     std::int32_t BufferSize() const { return m_bufferSize; }
-    void SetBufferSize(std::int32_t value);       // while closed, above 16
+    void SetBufferSize(std::int32_t value); // while closed, above 16
     std::int32_t BufferCount() const { return m_bufferCount; }
-    void SetBufferCount(std::int32_t value);      // while closed, positive
+    void SetBufferCount(std::int32_t value); // while closed, positive
     std::int32_t TriggerPosition() const { return m_triggerPosition; }
-    void SetTriggerPosition(std::int32_t value);  // while closed, at most the count
+    void SetTriggerPosition(std::int32_t value); // while closed, at most the count
     std::int32_t BufferFree();
     std::uint16_t nChannels() const { return m_format.nChannels; }
     void SetnChannels(std::uint16_t value);

@@ -26,9 +26,9 @@ struct ConfigSnapshot
     QList<tFTPInfo> Accounts;
     QList<QByteArray> Numbers;
     QByteArray DeviceReport;
-    std::uint8_t RecorderType = 0;   // 0 Ixta, 1 other devices
-    std::int32_t ListMode = 0;       // 0 none, 1 black list, 2 white list
-    QString MessageFile;             // "MESS340.6", "MESS340.WAV" or empty
+    std::uint8_t RecorderType = 0; // 0 Ixta, 1 other devices
+    std::int32_t ListMode = 0;     // 0 none, 1 black list, 2 white list
+    QString MessageFile;           // "MESS340.6", "MESS340.WAV" or empty
     bool MessagePresent = false;
     std::int32_t MessageSeconds = -1; // -1 unknown
     bool Modified = false;

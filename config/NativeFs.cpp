@@ -57,7 +57,9 @@ bool ListPlainFiles(const QString& folder, bool withHidden, QList<QByteArray>& n
             continue;
         bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             const QByteArray full = native + name;
             regular = ::stat(full.constData(), &st) == 0 && S_ISREG(st.st_mode);
         }
@@ -71,7 +73,9 @@ bool ListPlainFiles(const QString& folder, bool withHidden, QList<QByteArray>& n
 
 bool Exists(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.constData(), &st) == 0;
 }
 
@@ -88,7 +92,9 @@ bool Read(const QByteArray& path, QByteArray& data, int& errnum)
         errnum = errno;
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         data.reserve(static_cast<qsizetype>(st.st_size));
     char buf[65536];

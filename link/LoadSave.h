@@ -131,8 +131,8 @@ inline const QString FaxServer = QStringLiteral("You are uploading to a Fax Serv
                                                 "uploaded\nUse Drumlin for configuring users.");
 inline const QString IxtaLongMessage = QStringLiteral("For IXTA recorders that message must be shorter than 30 sec.");
 inline const QString RemoteDeleteFailed = QStringLiteral("Error remote deleting file");
-inline const QString Reload = QStringLiteral(
-    "To load the new black/white list setting the active recordings must be stopped.\nContinue?");
+inline const QString Reload =
+    QStringLiteral("To load the new black/white list setting the active recordings must be stopped.\nContinue?");
 inline const QString ListingProgress = QStringLiteral("Retrieving user FTP accounts details");
 inline const QString ReloadProgress = QStringLiteral("Preparing settings reload");
 } // namespace TransferText

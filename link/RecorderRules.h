@@ -13,8 +13,8 @@ inline constexpr int TransferComplete = 226;
 inline constexpr int FileNotFound = 550;
 inline constexpr int ConnectionClosed = 426; // also set by the client on a time-out
 inline constexpr int RecorderBusy = 520;
-inline constexpr int NotLoggedIn = 530;      // user name or password wrong
-inline constexpr int HostUnreachable = 500;  // set by the client: host not found or refused
+inline constexpr int NotLoggedIn = 530;     // user name or password wrong
+inline constexpr int HostUnreachable = 500; // set by the client: host not found or refused
 } // namespace FtpCode
 
 namespace RecorderType {

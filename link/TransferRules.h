@@ -10,10 +10,10 @@
 
 // Key sequences sent to the recorder as listings of "[K]..." arguments.
 namespace KeySequence {
-inline const QByteArray FaxNumbersLoaded = QByteArray("\x80\x41\x44", 3);     // "[K]804144"
-inline const QByteArray NumbersLoaded = QByteArray("\x82\x43\x44", 3);        // "[K]824344"
+inline const QByteArray FaxNumbersLoaded = QByteArray("\x80\x41\x44", 3);          // "[K]804144"
+inline const QByteArray NumbersLoaded = QByteArray("\x82\x43\x44", 3);             // "[K]824344"
 inline const QByteArray PrepareReload = QByteArray("\x87\x41\x41\x0D\x43\x44", 6); // "[K]8741410D4344"
-inline const QByteArray Reload = QByteArray("\x42", 1);                       // "[K]42"
+inline const QByteArray Reload = QByteArray("\x42", 1);                            // "[K]42"
 } // namespace KeySequence
 
 // The pause between the two reload key commands, in milliseconds.

@@ -26,7 +26,7 @@ struct CliContext
     const QCommandLineParser* options = nullptr; // the command's own parser, already parsed
     int answer = 0;                              // +1 --yes, -1 --no, 0 neither (questions then take their default)
     bool verbose = false;                        // --verbose: the FTP dialogue on stderr
-    IMessageService* messages = nullptr; // prints to stderr, answers from --yes/--no
+    IMessageService* messages = nullptr;         // prints to stderr, answers from --yes/--no
 
     bool IsSet(const QString& name) const { return options->isSet(name); }
     QString Value(const QString& name) const { return options->value(name); }

@@ -44,13 +44,12 @@ QString SnapshotTable(const ConfigSnapshot& s, bool showPasswords)
     static const char* modes[] = {"None", "Black list", "White list"};
     QString out;
     out += QStringLiteral("Device report:  %1\n").arg(Text(s.DeviceReport));
-    out += QStringLiteral("Recorder type:  %1\n").arg(s.RecorderType == 0 ? QStringLiteral("Ixta")
-                                                                         : QStringLiteral("Other devices"));
-    out += QStringLiteral("Number list:    %1\n")
-               .arg(s.ListMode >= 0 && s.ListMode <= 2 ? QLatin1String(modes[s.ListMode])
-                                                       : QString::number(s.ListMode));
-    out += QStringLiteral("Message:        %1\n")
-               .arg(s.MessagePresent ? s.MessageFile : QStringLiteral("none"));
+    out += QStringLiteral("Recorder type:  %1\n")
+               .arg(s.RecorderType == 0 ? QStringLiteral("Ixta") : QStringLiteral("Other devices"));
+    out +=
+        QStringLiteral("Number list:    %1\n")
+            .arg(s.ListMode >= 0 && s.ListMode <= 2 ? QLatin1String(modes[s.ListMode]) : QString::number(s.ListMode));
+    out += QStringLiteral("Message:        %1\n").arg(s.MessagePresent ? s.MessageFile : QStringLiteral("none"));
     const QString numberCaption = s.RecorderType == 0 ? QStringLiteral("Line") : QStringLiteral("Telephone number");
     out += QStringLiteral("\nFTP accounts (%1):\n").arg(s.Accounts.size());
     int nameWidth = 4;

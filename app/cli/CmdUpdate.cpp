@@ -60,8 +60,9 @@ void UpdateOptions(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("ignore-version"), QStringLiteral("Offer the files whatever the version.")});
 }
 
-const CliRegistration reg({"update check", "", "ask the update server for a newer version (nothing is downloaded; exit 1 when the check "
-                           "fails or its answer cannot be verified)", 0,
-                           0, &UpdateOptions, &RunUpdate, false});
+const CliRegistration reg({"update check", "",
+                           "ask the update server for a newer version (nothing is downloaded; exit 1 when the check "
+                           "fails or its answer cannot be verified)",
+                           0, 0, &UpdateOptions, &RunUpdate, false});
 
 } // namespace

@@ -50,10 +50,18 @@ public:
         const bool positive = m_answer > 0; // neither flag: the cautious answer (No, Cancel)
         MsgResult r = MsgResult::Ok;
         switch (buttons) {
-        case MsgButtons::Ok: r = MsgResult::Ok; break;
-        case MsgButtons::OkCancel: r = positive ? MsgResult::Ok : MsgResult::Cancel; break;
-        case MsgButtons::YesNo: r = positive ? MsgResult::Yes : MsgResult::No; break;
-        case MsgButtons::YesNoCancel: r = positive ? MsgResult::Yes : MsgResult::No; break;
+        case MsgButtons::Ok:
+            r = MsgResult::Ok;
+            break;
+        case MsgButtons::OkCancel:
+            r = positive ? MsgResult::Ok : MsgResult::Cancel;
+            break;
+        case MsgButtons::YesNo:
+            r = positive ? MsgResult::Yes : MsgResult::No;
+            break;
+        case MsgButtons::YesNoCancel:
+            r = positive ? MsgResult::Yes : MsgResult::No;
+            break;
         }
         static const char* names[] = {"OK", "Cancel", "Yes", "No"};
         CliErr(caption + QStringLiteral(": ") + text + QStringLiteral(" -> ") +
@@ -298,8 +306,8 @@ int main(int argc, char* argv[])
             workFolder = ResolveWorkFolder();
         } else if (!QFileInfo(workFolder).isDir() &&
                    (!QDir().mkpath(workFolder) ||
-                    !QFile::setPermissions(workFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner))) {
+                    !QFile::setPermissions(workFolder,
+                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))) {
             CliErr(QStringLiteral("Cannot create settings directory ") + workFolder.chopped(1));
             return CliExit::Failed;
         }

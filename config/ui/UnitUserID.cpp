@@ -14,8 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFormFTPAccount::TFormFTPAccount(IMessageService& messages, QWidget* parent)
-    : QDialog(parent), m_messages(messages)
+TFormFTPAccount::TFormFTPAccount(IMessageService& messages, QWidget* parent) : QDialog(parent), m_messages(messages)
 {
     setObjectName(QStringLiteral("FormFTPAccount"));
     setProperty("helpContext", 11);

@@ -69,8 +69,8 @@ int main(int argc, char* argv[])
     TempWorkFolder work;
     const QString cur = work.current();
     WriteTestFile(cur + "osreply.txt", "SONVAULT IXTA 8L V2.31 ISE1\r\n");
-    const char* users[][3] = {{"ALAN", "a1", "1"}, {"Alice", "a2", "2"}, {"bob", "b", "3"},
-                              {"RECEPTION", "r", "4"}, {"SALES", "s", "5"}, {"SUPPORT", "t", "6"}};
+    const char* users[][3] = {{"ALAN", "a1", "1"},     {"Alice", "a2", "2"}, {"bob", "b", "3"},
+                              {"RECEPTION", "r", "4"}, {"SALES", "s", "5"},  {"SUPPORT", "t", "6"}};
     for (const auto& u : users)
         WriteTestFile(cur + "USR." + u[0], QByteArray(u[1]) + "\r\n" + u[2] + "\r\n");
     WriteTestFile(cur + "BLACK.TXT", "0301234567\r\n+49 40 555 0101\r\n08001234\r\n017612345678\r\n");

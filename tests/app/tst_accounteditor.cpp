@@ -104,9 +104,15 @@ void TestAccountEditor::pastedSpaces_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("one space") << "jo hn" << "john" << "jo hn";
-    QTest::newRow("only spaces") << "   " << "" << "   ";
-    QTest::newRow("leading and trailing") << " a b " << "ab" << " a b ";
+    QTest::newRow("one space") << "jo hn"
+                               << "john"
+                               << "jo hn";
+    QTest::newRow("only spaces") << "   "
+                                 << ""
+                                 << "   ";
+    QTest::newRow("leading and trailing") << " a b "
+                                          << "ab"
+                                          << " a b ";
 }
 
 void TestAccountEditor::pastedSpaces()
@@ -252,9 +258,9 @@ void TestAccountEditor::nextUseStartsEmpty()
 void TestAccountEditor::passwordShownAsHash()
 {
     QCOMPARE(m_dlg->EditPassword->echoMode(), QLineEdit::Password);
-    QCOMPARE(m_dlg->EditPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                     m_dlg->EditPassword),
-             int('#'));
+    QCOMPARE(
+        m_dlg->EditPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, m_dlg->EditPassword),
+        int('#'));
 }
 
 void TestAccountEditor::onlyLatin1Accepted()

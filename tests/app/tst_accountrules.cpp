@@ -75,12 +75,24 @@ void TestAccountRules::acceptance_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("lineMode");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("all filled") << "A" << "p" << "1" << false << true;
-    QTest::newRow("no name") << "" << "p" << "1" << false << false;
-    QTest::newRow("no password, number mode") << "A" << "" << "1" << false << false;
-    QTest::newRow("no password, line mode") << "A" << "" << "" << true << false;
-    QTest::newRow("no number, number mode") << "A" << "p" << "" << false << false;
-    QTest::newRow("no number, line mode") << "A" << "p" << "" << true << true;
+    QTest::newRow("all filled") << "A"
+                                << "p"
+                                << "1" << false << true;
+    QTest::newRow("no name") << ""
+                             << "p"
+                             << "1" << false << false;
+    QTest::newRow("no password, number mode") << "A"
+                                              << ""
+                                              << "1" << false << false;
+    QTest::newRow("no password, line mode") << "A"
+                                            << ""
+                                            << "" << true << false;
+    QTest::newRow("no number, number mode") << "A"
+                                            << "p"
+                                            << "" << false << false;
+    QTest::newRow("no number, line mode") << "A"
+                                          << "p"
+                                          << "" << true << true;
 }
 
 void TestAccountRules::acceptance()
@@ -103,7 +115,9 @@ void TestAccountRules::duplicate_data()
     QTest::newRow("ANNA against loaded anna") << QByteArray("ANNA") << -1 << 1;
     QTest::newRow("editing JOHN keeps JOHN") << QByteArray("JOHN") << 0 << -1;
     QTest::newRow("editing anna into JOHN") << QByteArray("John") << 1 << 0;
-    QTest::newRow("8-bit letters ignore case") << QByteArray("\xc4" "bc") << -1 << 2;
+    QTest::newRow("8-bit letters ignore case") << QByteArray("\xc4"
+                                                             "bc")
+                                               << -1 << 2;
     QTest::newRow("new name") << QByteArray("MARY") << -1 << -1;
     QTest::newRow("prefix is no duplicate") << QByteArray("JOH") << -1 << -1;
 }
@@ -113,7 +127,11 @@ void TestAccountRules::duplicate()
     QFETCH(QByteArray, name);
     QFETCH(int, editing);
     QFETCH(int, found);
-    const QList<tFTPInfo> accounts{{"JOHN", "x", "1"}, {"anna", "y", "2"}, {"\xe4" "BC", "z", "3"}};
+    const QList<tFTPInfo> accounts{{"JOHN", "x", "1"},
+                                   {"anna", "y", "2"},
+                                   {"\xe4"
+                                    "BC",
+                                    "z", "3"}};
     QCOMPARE(FindDuplicateAccount(accounts, name, editing), found);
     QCOMPARE(DuplicateAccountText(QStringLiteral("john")), QStringLiteral("FTP Username john is already in use."));
 }

@@ -7,8 +7,8 @@
 #include "SignedUpdates.h"
 #include "Startup.h"
 #include "TestFolders.h"
-#include "UnitProgress.h"
 #include "UnitConnect.h"
+#include "UnitProgress.h"
 #include "UnitUpdater.h"
 #include "UnitUserID.h"
 #include "Updater.h"
@@ -65,8 +65,7 @@ std::unique_ptr<Run> Start(const QString& workFolder, QStringList devices = {}, 
     return run;
 }
 
-void WriteAccount(const QString& folder, const QByteArray& name, const QByteArray& password,
-                  const QByteArray& number)
+void WriteAccount(const QString& folder, const QByteArray& name, const QByteArray& password, const QByteArray& number)
 {
     QVERIFY(WriteTestFile(folder + "USR." + QString::fromLatin1(name), password + "\r\n" + number + "\r\n"));
 }
@@ -226,13 +225,19 @@ void TestMainWindow::layout()
                                  "Edit: Delete all FTP accounts|Delete all items in number list",
                                  "&Help: &Contents|Check &Update|&About..."}));
 
-    const QList<std::pair<QPushButton*, QString>> buttons{
-        {w->ButtonNew, "New"}, {w->ButtonEdit, "Edit"}, {w->ButtonDelete, "Delete"},
-        {w->ButtonUpdateLocal, "&Load from Sonvault"}, {w->ButtonUpdateFaxServer, "&Save to Sonvault"},
-        {w->DeleteMsg, "&Delete"}, {w->ButtonUpdateLocal2, "&Load from Sonvault"},
-        {w->ButtonUpdateFaxServer2, "&Save to Sonvault"}, {w->NewNumberBtn, "&New"}, {w->EditNumberBtn, "&Edit"},
-        {w->DeleteNumberBtn, "&Delete"}, {w->ButtonUpdateLocal3, "&Load from Sonvault"},
-        {w->ButtonUpdateFaxServer3, "&Save to Sonvault"}};
+    const QList<std::pair<QPushButton*, QString>> buttons{{w->ButtonNew, "New"},
+                                                          {w->ButtonEdit, "Edit"},
+                                                          {w->ButtonDelete, "Delete"},
+                                                          {w->ButtonUpdateLocal, "&Load from Sonvault"},
+                                                          {w->ButtonUpdateFaxServer, "&Save to Sonvault"},
+                                                          {w->DeleteMsg, "&Delete"},
+                                                          {w->ButtonUpdateLocal2, "&Load from Sonvault"},
+                                                          {w->ButtonUpdateFaxServer2, "&Save to Sonvault"},
+                                                          {w->NewNumberBtn, "&New"},
+                                                          {w->EditNumberBtn, "&Edit"},
+                                                          {w->DeleteNumberBtn, "&Delete"},
+                                                          {w->ButtonUpdateLocal3, "&Load from Sonvault"},
+                                                          {w->ButtonUpdateFaxServer3, "&Save to Sonvault"}};
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         // Design sizes are the least sizes: 130 x 25 buttons on a panel 145 wide.
@@ -309,8 +314,8 @@ void TestMainWindow::firstRunOnEmptyDataHome()
     QVERIFY(w->close());
     // The settings file is created at the first close, with all seven keys.
     const QByteArray ini = ReadTestFile(folder + "pellaro.ini");
-    for (const char* key : {"[Position]", "PosX=", "PosY=", "Width=555", "Height=", "[Sonvault]", "Address=",
-                            "Port=21", "[Visual]", "SortColumn=0"})
+    for (const char* key : {"[Position]", "PosX=", "PosY=", "Width=555", "Height=", "[Sonvault]", "Address=", "Port=21",
+                            "[Visual]", "SortColumn=0"})
         QVERIFY2(ini.contains(key), key);
 }
 
@@ -351,9 +356,13 @@ void TestMainWindow::placement()
     QFETCH(QList<int>, stored);
     QFETCH(bool, honoured);
     TempWorkFolder work;
-    QVERIFY(WriteTestFile(work.path() + "pellaro.ini",
-                          QStringLiteral("[Position]\nPosX=%1\nPosY=%2\nWidth=%3\nHeight=%4\n")
-                              .arg(stored[0]).arg(stored[1]).arg(stored[2]).arg(stored[3]).toLatin1()));
+    QVERIFY(
+        WriteTestFile(work.path() + "pellaro.ini", QStringLiteral("[Position]\nPosX=%1\nPosY=%2\nWidth=%3\nHeight=%4\n")
+                                                       .arg(stored[0])
+                                                       .arg(stored[1])
+                                                       .arg(stored[2])
+                                                       .arg(stored[3])
+                                                       .toLatin1()));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     if (honoured) {
@@ -1088,10 +1097,12 @@ void TestMainWindow::checkUpdate()
     QVERIFY(server.Put("files/Pellaro", QByteArray(5000, 'P')));
     const QByteArray latest = offered ? QByteArray("99999.0.0.0") : CompiledVersion().toLatin1();
     const TestSigner signer;
-    signer.Publish(server, "softwupd/Pellaro.ini",
-                   "[General]\nLatestVersion=" + latest + "\nVersionCount=1\nVersionSection0=S\n"
-                   "[S]\nFileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New build.\n"
-                   "[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSize=5000\nUseTemp=1\nNeedRestart=1\n");
+    signer.Publish(
+        server, "softwupd/Pellaro.ini",
+        "[General]\nLatestVersion=" + latest +
+            "\nVersionCount=1\nVersionSection0=S\n"
+            "[S]\nFileCount=1\nFileSection0=F\nDescriptionCount=1\nDescription0=New build.\n"
+            "[F]\nSource=@/files/Pellaro\nTarget=%MAIN_DIR%\\Pellaro\nSize=5000\nUseTemp=1\nNeedRestart=1\n");
     qputenv("PELLARO_UPDATE_URL", server.Url("/softwupd/Pellaro.ini").toLatin1());
 
     TempWorkFolder work;
@@ -1156,8 +1167,7 @@ void TestMainWindow::checkUpdate()
         // The copier runs even when the window stays open.
         QCOMPARE(ReadTestFile(updates + "Pellaro.temp"), QByteArray(5000, 'P'));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copierLog), 5000);
-        const QStringList args =
-            QString::fromLocal8Bit(ReadTestFile(copierLog)).split('\n', Qt::SkipEmptyParts);
+        const QStringList args = QString::fromLocal8Bit(ReadTestFile(copierLog)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(args.value(0), QStringLiteral("-id"));
         QCOMPARE(args.mid(4), (QStringList{"-f", updates + "Pellaro"}));
     } else {

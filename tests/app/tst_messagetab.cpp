@@ -190,7 +190,9 @@ void TestMessageTab::recordsSpeech()
     QCOMPARE(FilesIn(work.current()), QStringList{"MESS340.6"});
     // The recording and the message are the user's alone, like everything in the work folder.
     for (const QString& path : QStringList{work.path() + "announce.wav", work.current() + "MESS340.6"}) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
     }

@@ -19,12 +19,14 @@ private slots:
 void TestQtMessageService::ask_data()
 {
     QTest::addColumn<int>("buttons");
-    QTest::addColumn<int>("press");   // standard button clicked, or 0 for Escape
+    QTest::addColumn<int>("press"); // standard button clicked, or 0 for Escape
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("standard"); // the box's buttons
     const int ync = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    QTest::newRow("YesNoCancel, Yes") << int(MsgButtons::YesNoCancel) << int(QMessageBox::Yes) << int(MsgResult::Yes) << ync;
-    QTest::newRow("YesNoCancel, No") << int(MsgButtons::YesNoCancel) << int(QMessageBox::No) << int(MsgResult::No) << ync;
+    QTest::newRow("YesNoCancel, Yes") << int(MsgButtons::YesNoCancel) << int(QMessageBox::Yes) << int(MsgResult::Yes)
+                                      << ync;
+    QTest::newRow("YesNoCancel, No") << int(MsgButtons::YesNoCancel) << int(QMessageBox::No) << int(MsgResult::No)
+                                     << ync;
     QTest::newRow("YesNoCancel, Escape") << int(MsgButtons::YesNoCancel) << 0 << int(MsgResult::Cancel) << ync;
     QTest::newRow("YesNo, No") << int(MsgButtons::YesNo) << int(QMessageBox::No) << int(MsgResult::No)
                                << int(QMessageBox::Yes | QMessageBox::No);

@@ -147,7 +147,7 @@ void TestACMWaveOut::mulawMessageSeekWhilePausedStaysPaused()
     QCOMPARE(p.Engine()->GetState(), TWaveOut::Paused);
     QCOMPARE(p.GetTimePosition(), 3u);
     QCOMPARE(p.Engine()->Queued(), 2); // seconds 3 and 4
-    QTest::qWait(300); // paused: nothing plays
+    QTest::qWait(300);                 // paused: nothing plays
     QCOMPARE(p.GetTimePosition(), 3u);
     auto log = m_sound->Playbacks();
     QCOMPARE(log.size(), 2); // the engine was opened again for the seek
@@ -352,9 +352,9 @@ void TestACMWaveOut::seekRetriesPastFailedConversions_data()
 {
     QTest::addColumn<QList<int>>("damaged"); // seconds of a 10 s message whose block fails to convert
     QTest::addColumn<int>("target");
-    QTest::addColumn<QList<int>>("tried");   // blocks whose conversion failed after the seek, in order
-    QTest::addColumn<int>("position");       // GetTimePosition right after the seek
-    QTest::addColumn<QList<int>>("heard");   // seconds played after the seek
+    QTest::addColumn<QList<int>>("tried"); // blocks whose conversion failed after the seek, in order
+    QTest::addColumn<int>("position");     // GetTimePosition right after the seek
+    QTest::addColumn<QList<int>>("heard"); // seconds played after the seek
     QTest::newRow("two damaged seconds: retried twice")
         << QList<int>{4, 5} << 4 << QList<int>{4, 5} << 6 << QList<int>{6, 7, 8, 9};
     QTest::newRow("damaged further than the retries reach: ends")
@@ -450,8 +450,8 @@ void TestACMWaveOut::malformedFiles_data()
     QTest::newRow("zero block align") << field16(12, 0) << damaged;
     QTest::newRow("zero channels") << field16(2, 0) << damaged;
     QTest::newRow("zero rate") << field32(4, 0) << damaged;
-    QTest::newRow("inconsistent bytes per second") << field32(8, 7999)
-                                                   << QStringLiteral("Error acmStreamOpen\nResult =  512");
+    QTest::newRow("inconsistent bytes per second")
+        << field32(8, 7999) << QStringLiteral("Error acmStreamOpen\nResult =  512");
     QTest::newRow("unknown tag") << field16(0, 0x31) << QStringLiteral("Error acmStreamOpen\nResult =  512");
     QTest::newRow("fmt size past the end")
         << Riff(QByteArray("fmt ") + U32(0x7ffffff0) + fmt + fact + data) << QStringLiteral("%1 has no data chunk.");
@@ -460,12 +460,13 @@ void TestACMWaveOut::malformedFiles_data()
         << QString();
     QTest::newRow("no data chunk") << Riff(Chunk("fmt ", fmt) + fact) << QStringLiteral("%1 has no data chunk.");
     QTest::newRow("no fmt chunk") << Riff(fact + data) << QStringLiteral("%1 has no format chunk.");
-    QTest::newRow("not a RIFF file") << QByteArray("ID3\x03 some mp3 bytes and more and more") << QStringLiteral("Error 265");
+    QTest::newRow("not a RIFF file") << QByteArray("ID3\x03 some mp3 bytes and more and more")
+                                     << QStringLiteral("Error 265");
     QTest::newRow("RIFF of another form") << (QByteArray("RIFF") + U32(4) + "AVI ") << QStringLiteral("Error 265");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("Error 265");
     // A trailing chunk after the data is not played as sound.
-    QTest::newRow("chunk after the data") << Riff(Chunk("fmt ", fmt) + data + Chunk("LIST", QByteArray(500, 'Z')))
-                                          << QString();
+    QTest::newRow("chunk after the data")
+        << Riff(Chunk("fmt ", fmt) + data + Chunk("LIST", QByteArray(500, 'Z'))) << QString();
 }
 
 void TestACMWaveOut::malformedFiles()

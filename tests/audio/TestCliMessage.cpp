@@ -81,9 +81,9 @@ void TestCliMessage::failures_data()
     QTest::addColumn<QString>("stderrHas");
     QTest::newRow("damaged") << QStringList{QStringLiteral("message"), QStringLiteral("play"), QStringLiteral("@")}
                              << QByteArray("RIFF\x04\0\0\0WAVE", 12) << 1 << QStringLiteral("has no format chunk.");
-    QTest::newRow("not a wave file")
-        << QStringList{QStringLiteral("message"), QStringLiteral("play"), QStringLiteral("@")}
-        << QByteArray("hello, this is text") << 1 << QStringLiteral("Error 265");
+    QTest::newRow("not a wave file") << QStringList{QStringLiteral("message"), QStringLiteral("play"),
+                                                    QStringLiteral("@")}
+                                     << QByteArray("hello, this is text") << 1 << QStringLiteral("Error 265");
     QTest::newRow("missing") << QStringList{QStringLiteral("message"), QStringLiteral("play"),
                                             QStringLiteral("/nonexistent/x.wav")}
                              << QByteArray() << 1 << QStringLiteral("does not exist");

@@ -112,11 +112,13 @@ void TestPulse::outputPlaysAndReportsDone()
     t.start();
     QCOMPARE(out->Restart(), MMSYSERR::NoError);
     QList<tWaveHdr*> order;
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        while (out->TakeDone(done))
-            order << done;
-        return order.size() == 2;
-    }(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            while (out->TakeDone(done))
+                order << done;
+            return order.size() == 2;
+        }(),
+        5000);
     QCOMPARE(order, (QList<tWaveHdr*>{&ha, &hb}));
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  std::uint32_t pos = 0;

@@ -270,9 +270,8 @@ void TestWaveOut::failedOpenOnDevice3ShowsTwoMessages()
     QVERIFY(!w.Open(3));
     QString systemText;
     WaveGetErrorText(MMSYSERR::BadDeviceId, systemText, 128);
-    QCOMPARE(m_messages.Texts(),
-             (QStringList{QStringLiteral("waveOutOpen Error -> 2\niIndex -> 3\n") + systemText,
-                          QStringLiteral("xOpen, MMSYSERR_BADDEVICEID")}));
+    QCOMPARE(m_messages.Texts(), (QStringList{QStringLiteral("waveOutOpen Error -> 2\niIndex -> 3\n") + systemText,
+                                              QStringLiteral("xOpen, MMSYSERR_BADDEVICEID")}));
     QCOMPARE(m_messages.entries[0].kind, ScriptedMessageService::Entry::Message);
     QCOMPARE(w.GetState(), TWaveOut::Closed);
     QVERIFY(m_sound->Playbacks().isEmpty());

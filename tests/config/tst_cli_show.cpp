@@ -93,9 +93,9 @@ void TestCliShow::failures()
     CliRun r = Cli({"--workfolder", wf.path(), "show", "--json"});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.out.isEmpty());
-    const QByteArray expected = "Cannot open file \"" + QFile::encodeName(wf.current()) + "osreply.txt\". Is a directory";
-    QVERIFY2(r.err.contains(expected),
-             r.err.constData());
+    const QByteArray expected =
+        "Cannot open file \"" + QFile::encodeName(wf.current()) + "osreply.txt\". Is a directory";
+    QVERIFY2(r.err.contains(expected), r.err.constData());
 
     QCOMPARE(Cli({"--workfolder", wf.path(), "show", "--bogus"}).exitCode, 2);
     QCOMPARE(Cli({"nosuchcommand"}).exitCode, 2);

@@ -119,7 +119,8 @@ void TestConfigSnapshot::loadAccounts()
     ConfigSnapshot s;
     QVERIFY(LoadSnapshot(s, wf.current(), msg));
     // Enumeration order is bytewise by file name.
-    QList<tFTPInfo> expected{{"JOHN", "secret", "3"}, {"a.b", "x", "y"}, {"Mixed", "m", "7"}, {"anna", "pw", "5551234"}};
+    QList<tFTPInfo> expected{
+        {"JOHN", "secret", "3"}, {"a.b", "x", "y"}, {"Mixed", "m", "7"}, {"anna", "pw", "5551234"}};
     QCOMPARE(s.Accounts, expected);
 }
 
@@ -131,7 +132,8 @@ void TestConfigSnapshot::loadAccountLineCounts_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("one line is not used") << QByteArray("onlypw\r\n") << QByteArray() << QByteArray();
     QTest::newRow("two lines") << QByteArray("pw\r\n8\r\n") << QByteArray("pw") << QByteArray("8");
-    QTest::newRow("five lines use two") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n") << QByteArray("a") << QByteArray("b");
+    QTest::newRow("five lines use two") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n") << QByteArray("a")
+                                        << QByteArray("b");
     QTest::newRow("empty password line") << QByteArray("\r\n4\r\n") << QByteArray() << QByteArray("4");
 }
 
@@ -172,8 +174,8 @@ void TestConfigSnapshot::loadMessageFiles_data()
     QTest::newRow("none keeps seconds") << QStringList{} << QString() << false << 12;
     QTest::newRow("short") << QStringList{"MESS340.6"} << QStringLiteral("MESS340.6") << true << -1;
     QTest::newRow("long") << QStringList{"MESS340.WAV"} << QStringLiteral("MESS340.WAV") << true << -1;
-    QTest::newRow("both: long wins") << QStringList{"MESS340.6", "MESS340.WAV"} << QStringLiteral("MESS340.WAV")
-                                     << true << -1;
+    QTest::newRow("both: long wins") << QStringList{"MESS340.6", "MESS340.WAV"} << QStringLiteral("MESS340.WAV") << true
+                                     << -1;
     QTest::newRow("lower case is not the message") << QStringList{"mess340.6"} << QString() << false << 12;
 }
 
@@ -213,8 +215,8 @@ void TestConfigSnapshot::loadReport_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<int>("type");
-    QTest::newRow("IXTA anywhere") << QByteArray("model xIXTAx 8 lines\r\nsecond\r\n") << QByteArray("model xIXTAx 8 lines")
-                                   << 0;
+    QTest::newRow("IXTA anywhere") << QByteArray("model xIXTAx 8 lines\r\nsecond\r\n")
+                                   << QByteArray("model xIXTAx 8 lines") << 0;
     QTest::newRow("UMBA") << QByteArray("UMBA-4\n") << QByteArray("UMBA-4") << 0;
     QTest::newRow("lower case ixta") << QByteArray("ixta\r\n") << QByteArray("ixta") << 1;
     QTest::newRow("other device") << QByteArray("SV-300 ISE1") << QByteArray("SV-300 ISE1") << 1;
@@ -279,8 +281,7 @@ void TestConfigSnapshot::loadFailureStopsAndKeepsAccounts()
     QVERIFY(!LoadSnapshot(s, wf.current(), msg));
     QCOMPARE(msg.entries.size(), 1);
     QCOMPARE(msg.entries[0].kind, ScriptedMessageService::Entry::Error);
-    QCOMPARE(msg.entries[0].text,
-             QStringLiteral("Cannot open file \"%1CFG.USR\". Is a directory").arg(wf.current()));
+    QCOMPARE(msg.entries[0].text, QStringLiteral("Cannot open file \"%1CFG.USR\". Is a directory").arg(wf.current()));
     QCOMPARE(s.DeviceReport, QByteArray("IXTA")); // earlier steps stay changed
     QCOMPARE(s.RecorderType, 0);
     QVERIFY(s.MessagePresent);
@@ -390,10 +391,10 @@ void TestConfigSnapshot::saveCfgLineEnds_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("three lines: CR only") << QByteArray("a\r\nb\r\nc\r\n") << 1 << QByteArray("a\rb\rc\r");
-    QTest::newRow("ten lines: line 4 set") << QByteArray("1\n2\n3\n0\n5\n6\n7\n8\n9\n10\n") << 1
-                                           << QByteArray("1\r2\r3\r2\r5\r6\r7\r8\r9\r10\r");
-    QTest::newRow("ixta: line 4, 6 and 7") << QByteArray("1\r2\r3\r0\r5\r0\r0\r8\r") << 0
-                                           << QByteArray("1\r2\r3\r2\r5\r1\r1\r8\r");
+    QTest::newRow("ten lines: line 4 set")
+        << QByteArray("1\n2\n3\n0\n5\n6\n7\n8\n9\n10\n") << 1 << QByteArray("1\r2\r3\r2\r5\r6\r7\r8\r9\r10\r");
+    QTest::newRow("ixta: line 4, 6 and 7")
+        << QByteArray("1\r2\r3\r0\r5\r0\r0\r8\r") << 0 << QByteArray("1\r2\r3\r2\r5\r1\r1\r8\r");
     QTest::newRow("four lines") << QByteArray("1\r2\r3\r4") << 1 << QByteArray("1\r2\r3\r2\r");
 }
 
@@ -595,8 +596,8 @@ void TestConfigSnapshot::unlistableFolderIsAReadError()
 void TestConfigSnapshot::clearFolderExceptKept()
 {
     TempWorkFolder wf;
-    for (const char* f : {"MESS340.6", "MESS340.WAV", "CFG.USR", "mess340.6", "cfg.usr", "USR.X", ".hidden", "a.b.c",
-                          "noext"})
+    for (const char* f :
+         {"MESS340.6", "MESS340.WAV", "CFG.USR", "mess340.6", "cfg.usr", "USR.X", ".hidden", "a.b.c", "noext"})
         QVERIFY(WriteTestFile(wf.current() + QLatin1String(f), "x"));
     QVERIFY(QDir(wf.current()).mkdir("keepdir"));
     ClearFolderExceptKept(wf.current());

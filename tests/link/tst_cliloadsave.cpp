@@ -135,8 +135,9 @@ void TestCliLoadSave::loadGoesOnWhenLocalCopyUnreadable()
     QVERIFY(QDir(work.current()).mkdir("CFG.USR"));
     const CliRun r = RunCli(QStringList{"--workfolder", work.path(), "load"} + Target(sim));
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.contains(QByteArray("Cannot open file \"" + work.current().toLocal8Bit() + "CFG.USR\". Is a directory")),
-             r.err.constData());
+    QVERIFY2(
+        r.err.contains(QByteArray("Cannot open file \"" + work.current().toLocal8Bit() + "CFG.USR\". Is a directory")),
+        r.err.constData());
     QVERIFY(r.err.contains("warning: the local copy could not be read"));
     // Every progress position, the first one too.
     const qsizetype first = r.err.indexOf("[ 10%]");
@@ -212,7 +213,8 @@ void TestCliLoadSave::fileSizeLimitIsAnError()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", numbers));
     const CliRun r = RunCli(QStringList{"--workfolder", work.path(), "--yes", "save"} + Target(sim), 2048);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QByteArray("Cannot write file \"" + work.current().toLocal8Bit() + "BLACK.TXT\". File too large")),
+    QVERIFY2(r.err.contains(
+                 QByteArray("Cannot write file \"" + work.current().toLocal8Bit() + "BLACK.TXT\". File too large")),
              r.err.constData());
     QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), numbers);
     QCOMPARE(sim.CommandLog(), QList<QByteArray>{});

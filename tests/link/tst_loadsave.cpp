@@ -19,7 +19,11 @@ namespace {
 class RecordingProgress final : public IProgressSink
 {
 public:
-    void ShowProgress() override { shown = true; ++shows; }
+    void ShowProgress() override
+    {
+        shown = true;
+        ++shows;
+    }
     void SetPosition(int p) override { positions << p; }
     void SetText(const QString& t) override { texts << t; }
     void HideProgress() override { shown = false; }
@@ -157,9 +161,9 @@ void TestLoadSave::loadReplacesLocalCopy()
             QVERIFY2(i > 0 && log[i - 1].startsWith("PORT "), log[i].constData());
     }
     QCOMPARE(rig.Sent("LIST"), QList<QByteArray>{"LIST USR.*"});
-    QCOMPARE(rig.Sent("RETR"), (QList<QByteArray>{"RETR USR.ADMIN", "RETR USR.JOHN", "RETR USR.a.b", "RETR USR.anna",
-                                                  "RETR MESS340.6", "RETR MESS340.WAV", "RETR BLACK.TXT",
-                                                  "RETR CFG.USR"}));
+    QCOMPARE(rig.Sent("RETR"),
+             (QList<QByteArray>{"RETR USR.ADMIN", "RETR USR.JOHN", "RETR USR.a.b", "RETR USR.anna", "RETR MESS340.6",
+                                "RETR MESS340.WAV", "RETR BLACK.TXT", "RETR CFG.USR"}));
 }
 
 void TestLoadSave::loadBarsWithThreeAccounts()
@@ -398,7 +402,8 @@ void TestLoadSave::saveSendsEverything()
     QCOMPARE(rig.sim.FileData("BLACK.TXT"), QByteArray("123\r\n456\r\n"));
     QCOMPARE(rig.sim.FileData("CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
     QCOMPARE(ReadTestFile(rig.wf.current() + "CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
-    QCOMPARE(rig.Sent("LIST"), (QList<QByteArray>{"LIST USR.*", "LIST [K]824344", "LIST [K]8741410D4344", "LIST [K]42"}));
+    QCOMPARE(rig.Sent("LIST"),
+             (QList<QByteArray>{"LIST USR.*", "LIST [K]824344", "LIST [K]8741410D4344", "LIST [K]42"}));
     QCOMPARE(rig.pauses, QList<int>{2000});
     QCOMPARE(rig.progress.positions, (QList<int>{10, 20, 30, 45, 60, 60, 70, 90, 90, 100}));
     QCOMPARE(rig.prompt->Titles, QStringList{"Save to Sonvault: Login"});

@@ -26,7 +26,11 @@ public:
 
     void Answer(MsgResult r) { answers.enqueue(r); }
     QStringList Texts() const;
-    void Clear() { entries.clear(); answers.clear(); }
+    void Clear()
+    {
+        entries.clear();
+        answers.clear();
+    }
 
     QList<Entry> entries;
     QQueue<MsgResult> answers;

@@ -38,9 +38,8 @@ void Walk(TRiffFile& f, const tRiffChunk* parent, int depth)
 
 QString InputPath()
 {
-    static const QString path =
-        QDir::tempPath() + QStringLiteral("/pellaro-fuzz-") + QString::number(QCoreApplication::applicationPid()) +
-        QStringLiteral(".wav");
+    static const QString path = QDir::tempPath() + QStringLiteral("/pellaro-fuzz-") +
+                                QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".wav");
     return path;
 }
 
