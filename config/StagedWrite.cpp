@@ -49,6 +49,7 @@ void StagedFolderWrite::Discard()
             NativeFs::Remove(Path(e.backup));
     }
     m_entries.clear();
+    m_index.clear();
 }
 
 bool StagedFolderWrite::Stage(const QByteArray& name, const QByteArray& data, QString* error)
@@ -80,13 +81,15 @@ bool StagedFolderWrite::Stage(const QByteArray& name, const QByteArray& data, QS
         NativeFs::Remove(tempPath);
         return fail(true, errnum);
     }
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].name == name) {
-            NativeFs::Remove(Path(m_entries[i].temp));
-            m_entries.removeAt(i);
-            break;
-        }
+    // A name staged again replaces its earlier data, in place.
+    const auto known = m_index.constFind(name);
+    if (known != m_index.cend()) {
+        Entry& earlier = m_entries[*known];
+        NativeFs::Remove(Path(earlier.temp));
+        earlier.temp = temp;
+        return true;
     }
+    m_index.insert(name, m_entries.size());
     m_entries.append({name, temp, {}});
     return true;
 }
@@ -166,6 +169,7 @@ bool StagedFolderWrite::Commit(const QSet<QByteArray>& keep, QString* error)
         e.backup.clear();
     }
     m_entries.clear();
+    m_index.clear();
     for (const QByteArray& name : std::as_const(before)) {
         if (!written.contains(name) && !keep.contains(name) && !name.startsWith(TempPrefix))
             NativeFs::Remove(Path(name));

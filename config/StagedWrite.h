@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -48,5 +49,6 @@ private:
     QString m_folder;
     QByteArray m_native;
     QList<Entry> m_entries;
+    QHash<QByteArray, qsizetype> m_index; // name → its entry
     int m_counter = 0;
 };
