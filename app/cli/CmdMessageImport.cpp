@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -143,6 +145,24 @@ int RunMessageInfo(CliContext& ctx)
     if (check.declaredBytes > check.dataBytes)
         length += QStringLiteral(" (the file declares %1 s)")
                       .arg(static_cast<double>(check.declaredBytes) / check.source.nAvgBytesPerSec, 0, 'f', 2);
+    if (ctx.IsSet(CliOption::Json)) {
+        const auto format = [](const tWAVEFORMATEX& f) {
+            return QJsonObject{{QStringLiteral("formatTag"), f.wFormatTag},
+                               {QStringLiteral("samplesPerSec"), static_cast<qint64>(f.nSamplesPerSec)},
+                               {QStringLiteral("channels"), f.nChannels},
+                               {QStringLiteral("bitsPerSample"), f.wBitsPerSample}};
+        };
+        const QJsonObject o{
+            {QStringLiteral("file"), name},
+            {QStringLiteral("law"), LawName(check.source.wFormatTag)},
+            {QStringLiteral("format"), format(check.source)},
+            {QStringLiteral("playsAs"), format(check.output)},
+            {QStringLiteral("seconds"), seconds},
+            {QStringLiteral("declaredSeconds"),
+             static_cast<double>(std::max(check.declaredBytes, check.dataBytes)) / check.source.nAvgBytesPerSec}};
+        CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        return CliExit::Ok;
+    }
     CliOut(QStringLiteral("File:     %1").arg(name));
     CliOut(QStringLiteral("Law:      %1").arg(LawName(check.source.wFormatTag)));
     CliOut(QStringLiteral("Format:   %1").arg(FormatText(check.source)));
@@ -190,9 +210,14 @@ void ImportOptions(QCommandLineParser& parser)
 const CliRegistration regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
                                  "encode an audio file (WAV, FLAC, Ogg...) as the notification message", 0, 1,
                                  &ImportOptions, &RunMessageImport, true});
+void InfoOptions(QCommandLineParser& parser)
+{
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the message's format and length")));
+}
+
 const CliRegistration regInfo({"message info", "[FILE]",
                                "show how the player plays the notification message (or FILE); exit 1 if it cannot", 0,
-                               1, nullptr, &RunMessageInfo, false});
+                               1, &InfoOptions, &RunMessageInfo, false});
 const CliRegistration regDelete({"message delete", "", "delete the notification message (asks first)", 0, 0, nullptr,
                                  &RunMessageDelete, true});
 

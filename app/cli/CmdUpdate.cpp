@@ -4,6 +4,10 @@
 #include "CliCommand.h"
 #include "Updater.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 // Defined beside this file for the program; the tests link their own (CliUpdateTrust.cpp).
 void PrepareCliUpdater(TUpdater& updater);
 
@@ -31,8 +35,31 @@ int RunUpdate(CliContext& ctx)
     updater.SetUpdateFile(ctx.workFolder + QStringLiteral("uPellaro.ini"));
     updater.SetCurrentVersion(CompiledVersion());
     updater.SetIgnoreCurrentVersion(ignoreVersion);
-    CliOut(QStringLiteral("Current version ") + updater.GetCurrentVersion());
-    if (!updater.CheckUpdate()) {
+    const bool json = ctx.IsSet(CliOption::Json);
+    if (!json)
+        CliOut(QStringLiteral("Current version ") + updater.GetCurrentVersion());
+    const bool found = updater.CheckUpdate();
+    if (json && (found || updater.DescriptorRead())) {
+        // The server's texts go out as JSON strings: escaped, so they cannot reach a terminal raw.
+        QJsonArray description;
+        for (int i = 0; i < updater.GetDescriptionCount(); ++i)
+            description.append(updater.GetDescription(i));
+        QJsonArray files;
+        if (found) {
+            for (const tItemUpdate& item : *updater.Items())
+                files.append(QJsonObject{{QStringLiteral("target"), item.Target},
+                                         {QStringLiteral("source"), item.Source},
+                                         {QStringLiteral("placedByCopier"), item.UseTemp}});
+        }
+        const QJsonObject o{{QStringLiteral("currentVersion"), updater.GetCurrentVersion()},
+                            {QStringLiteral("updateAvailable"), found},
+                            {QStringLiteral("latestVersion"), found ? updater.LatestVersion() : QString()},
+                            {QStringLiteral("description"), found ? description : QJsonArray()},
+                            {QStringLiteral("files"), files}};
+        CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        return CliExit::Ok;
+    }
+    if (!found) {
         if (updater.DescriptorRead()) {
             CliOut(QStringLiteral("There is no update available"));
             return CliExit::Ok;
@@ -58,6 +85,7 @@ void UpdateOptions(QCommandLineParser& parser)
     parser.addOption(
         {QStringLiteral("url"), QStringLiteral("The update descriptor's address."), QStringLiteral("URL")});
     parser.addOption({QStringLiteral("ignore-version"), QStringLiteral("Offer the files whatever the version.")});
+    parser.addOption(CliOption::JsonOption(QStringLiteral("the versions, what is new and the files")));
 }
 
 const CliRegistration reg({"update check", "",

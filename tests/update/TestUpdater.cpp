@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -1226,6 +1229,25 @@ void TestUpdater::cliCheck()
                              QStringLiteral(" (placed by the copier)\n"));
         QVERIFY(QFileInfo::exists(m_work.path() + QStringLiteral("/uPellaro.ini")));
         QVERIFY(!QFileInfo::exists(m_updates + QStringLiteral("Pellaro.temp"))); // nothing downloaded
+
+        // The same answer as JSON: the server's texts as escaped strings.
+        QProcess json;
+        json.setProcessEnvironment(env);
+        json.start(BinDir() + QStringLiteral("/pellaro-cli-testkey"),
+                   {QStringLiteral("--workfolder"), m_work.path(), QStringLiteral("update"), QStringLiteral("check"),
+                    QStringLiteral("--url"), url, QStringLiteral("--json")});
+        QVERIFY(json.waitForFinished(30000));
+        QCOMPARE(json.exitCode(), 0);
+        const QByteArray raw = json.readAllStandardOutput();
+        QVERIFY(!raw.contains('\x1b'));
+        const QJsonObject o = QJsonDocument::fromJson(raw).object();
+        QCOMPARE(o[QStringLiteral("currentVersion")].toString(), installed);
+        QCOMPARE(o[QStringLiteral("updateAvailable")].toBool(), true);
+        QCOMPARE(o[QStringLiteral("latestVersion")].toString(), QStringLiteral("99.0\x1b[2J"));
+        QCOMPARE(o[QStringLiteral("description")].toArray().size(), 1);
+        const QJsonObject file = o[QStringLiteral("files")].toArray().at(0).toObject();
+        QCOMPARE(file[QStringLiteral("target")].toString(), QStringLiteral("%MAIN_DIR%\\Pellaro"));
+        QCOMPARE(file[QStringLiteral("placedByCopier")].toBool(), true);
     }
     QVERIFY2(stdOut.endsWith(out), qPrintable(stdOut));
     QVERIFY2(stdErr.contains(err), qPrintable(stdErr));

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -443,6 +445,14 @@ void TestMessageCli::infoAndDelete()
     QCOMPARE(QString::fromLocal8Bit(r.out),
              QStringLiteral("File:     MESS340.6\nLaw:      mu-law\nFormat:   8000 Hz, 1 channel(s), 8 bits\n"
                             "Plays as: PCM 8000 Hz, 1 channel(s), 16 bits\nLength:   1.28 s\n"));
+    r = RunCli(wf, info + QStringList{QStringLiteral("--json")});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    QCOMPARE(o[QStringLiteral("file")].toString(), QStringLiteral("MESS340.6"));
+    QCOMPARE(o[QStringLiteral("law")].toString(), QStringLiteral("mu-law"));
+    QCOMPARE(o[QStringLiteral("seconds")].toDouble(), 1.28);
+    QCOMPARE(o[QStringLiteral("format")].toObject()[QStringLiteral("formatTag")].toInt(), 7);
+    QCOMPARE(o[QStringLiteral("playsAs")].toObject()[QStringLiteral("bitsPerSample")].toInt(), 16);
 
     r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--no"), QStringLiteral("message"),
                     QStringLiteral("delete")});
