@@ -235,6 +235,14 @@ Fortfahren?</translation>
         <source>It is not twice the size of %1.</source>
         <translation>Es ist nicht doppelt so groß wie %1.</translation>
     </message>
+    <message>
+        <source>The update to version %1 was installed.</source>
+        <translation>Das Update auf Version %1 wurde installiert.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed: %1</source>
+        <translation>Das Update konnte nicht installiert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>
