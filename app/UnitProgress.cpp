@@ -2,6 +2,7 @@
 
 #include "DesignSize.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,7 @@ TFormProgress::TFormProgress(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Cus
     Progress->setValue(0);
     Progress->setTextVisible(false);
     Progress->setAccessibleName(QStringLiteral("Progress"));
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(tr("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         if (OnCancel)
@@ -73,7 +74,9 @@ void TFormProgress::SetPosition(int position)
 
 void TFormProgress::SetText(const QString& text)
 {
-    SimpleLabelProgress->setText(text);
+    // The transfer procedures mark their fixed texts and translate their patterns (context
+    // "Messages"); a text without a translation is shown as it is.
+    SimpleLabelProgress->setText(QCoreApplication::translate("Messages", text.toUtf8().constData()));
 }
 
 void TFormProgress::HideProgress()

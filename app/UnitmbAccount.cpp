@@ -504,10 +504,9 @@ QWidget* TFormServerSetup::BuildMessageTab()
     MbButtons1->setMinimumSize(289, 81);
     MbButtons1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     MbButtons1->SetRecordButton(true);
-    MbButtons1->setAccessibleName(QStringLiteral("Message player"));
-    MbButtons1->SetButtonNames({QStringLiteral("Back 15 seconds"), QStringLiteral("Play / Pause"),
-                                QStringLiteral("Stop"), QStringLiteral("Forward 15 seconds"),
-                                QStringLiteral("Record")});
+    MbButtons1->setAccessibleName(tr("Message player"));
+    MbButtons1->SetButtonNames(
+        {tr("Back 15 seconds"), tr("Play / Pause"), tr("Stop"), tr("Forward 15 seconds"), tr("Record")});
     MbButtons1->OnButtonClick = [this](TMbButtons* Sender, std::int32_t Seconds) {
         MbButtons1ButtonClick(Sender, Seconds);
     };
@@ -517,7 +516,7 @@ QWidget* TFormServerSetup::BuildMessageTab()
     RecordLevelPg->setRange(0, 100);
     RecordLevelPg->setTextVisible(false);
     RecordLevelPg->setFixedHeight(14);
-    RecordLevelPg->setAccessibleName(QStringLiteral("Recording level"));
+    RecordLevelPg->setAccessibleName(tr("Recording level"));
 
     auto* durationCaption = new QLabel(tr("Duration:"), right);
     DurationL = new QLabel(right);
@@ -535,7 +534,7 @@ QWidget* TFormServerSetup::BuildMessageTab()
     PlaybackL->setObjectName(QStringLiteral("PlaybackL"));
     PlaybackL->setAccessibleName(tr("Playback"));
 
-    auto* deviceCaption = new QLabel(QStringLiteral("Recording device:"), right);
+    auto* deviceCaption = new QLabel(tr("Recording device:"), right);
     deviceCaption->setObjectName(QStringLiteral("RecordDevicesLabel"));
     RecordDevicesCB = new QComboBox(right);
     RecordDevicesCB->setObjectName(QStringLiteral("RecordDevicesCB"));
@@ -1018,14 +1017,13 @@ void TFormServerSetup::ButtonUpdateLocalClick()
     const QString recorder = Text(m_address.Address);
     QString status;
     if (loaded)
-        status = QStringLiteral("Loaded %1 and %2 from %3 at %4")
-                     .arg(Counted(m_snapshot.Accounts.size(), QStringLiteral("account"), QStringLiteral("accounts")),
-                          Counted(m_snapshot.Numbers.size(), QStringLiteral("number"), QStringLiteral("numbers")),
-                          recorder, ClockTime());
+        status = tr("Loaded %1 and %2 from %3 at %4")
+                     .arg(Counted(m_snapshot.Accounts.size(), tr("account"), tr("accounts")),
+                          Counted(m_snapshot.Numbers.size(), tr("number"), tr("numbers")), recorder, ClockTime());
+    else if (FtpClient->Cancelled())
+        status = tr("Load from %1 cancelled at %2; the local copy is unchanged").arg(recorder, ClockTime());
     else
-        status = QStringLiteral("Load from %1 %2 at %3; the local copy is unchanged")
-                     .arg(recorder, FtpClient->Cancelled() ? QStringLiteral("cancelled") : QStringLiteral("failed"),
-                          ClockTime());
+        status = tr("Load from %1 failed at %2; the local copy is unchanged").arg(recorder, ClockTime());
     statusBar()->showMessage(status);
     SyncModified();
     TransferEnded();
@@ -1053,12 +1051,12 @@ void TFormServerSetup::ButtonUpdateFaxServerClick()
     SetTransferRunning(false);
     const QString recorder = Text(m_address.Address);
     if (saved)
-        statusBar()->showMessage(QStringLiteral("Saved to %1 at %2").arg(recorder, ClockTime()));
+        statusBar()->showMessage(tr("Saved to %1 at %2").arg(recorder, ClockTime()));
     else if (FtpClient->Cancelled())
-        statusBar()->showMessage(QStringLiteral("Save to %1 cancelled at %2; the recorder may be partly updated")
-                                     .arg(recorder, ClockTime()));
+        statusBar()->showMessage(
+            tr("Save to %1 cancelled at %2; the recorder may be partly updated").arg(recorder, ClockTime()));
     else
-        statusBar()->showMessage(QStringLiteral("Save to %1 failed at %2").arg(recorder, ClockTime()));
+        statusBar()->showMessage(tr("Save to %1 failed at %2").arg(recorder, ClockTime()));
     // The report of the recorder saved to may choose another audio law.
     ShowSnapshot();
     TransferEnded();
@@ -1180,9 +1178,10 @@ void TFormServerSetup::closeEvent(QCloseEvent* event)
     if (m_transferRunning) {
         // The window cannot go while the transfer uses it: offer to stop the transfer and close then.
         event->ignore();
-        if (m_messages.Ask(QStringLiteral("A transfer with the Sonvault is running.\n"
-                                          "Cancel it and close Pellaro?"),
-                           QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes &&
+        if (m_messages.Ask(QStringLiteral(QT_TRANSLATE_NOOP("Messages", "A transfer with the Sonvault is running.\n"
+                                                                        "Cancel it and close Pellaro?")),
+                           QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Closing")), MsgIcon::Question,
+                           MsgButtons::YesNo) == MsgResult::Yes &&
             m_transferRunning) {
             m_closeAfterTransfer = true;
             CancelTransfer();

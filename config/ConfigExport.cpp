@@ -2,6 +2,7 @@
 
 #include "ListMode.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -286,7 +287,8 @@ bool ImportConfig(const ConfigExport& config, const QString& workFolder, const Q
     // The new local copy is built beside the old one, then put in place as a whole.
     QTemporaryDir build(workFolder + QStringLiteral("import-XXXXXX"));
     if (!build.isValid()) {
-        error = QStringLiteral("Cannot create a folder in \"%1\". %2").arg(workFolder, build.errorString());
+        error = QCoreApplication::translate("Messages", "Cannot create a folder in \"%1\". %2")
+                    .arg(workFolder, build.errorString());
         return fail();
     }
     const QString folder = build.path() + QLatin1Char('/');

@@ -4,6 +4,7 @@
 #include "NativeFs.h"
 #include "StagedWrite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,8 +88,8 @@ bool LoadSnapshot(ConfigSnapshot& snap, const QString& folder, IMessageService& 
     // A folder that cannot be listed is not an empty one: taken as empty, the next save
     // would delete every account on the recorder. One that does not exist holds nothing.
     if (!NativeFs::ListPlainFiles(folder, false, fileNames, errnum) && errnum != ENOENT) {
-        error =
-            QStringLiteral("Cannot open folder \"%1\". %2").arg(folder, QString::fromLocal8Bit(std::strerror(errnum)));
+        error = QCoreApplication::translate("Messages", "Cannot open folder \"%1\". %2")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errnum)));
         return fail();
     }
     for (const QByteArray& fileName : std::as_const(fileNames)) {
@@ -167,9 +168,10 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
 
     // Writing a snapshot that is not the whole local copy would replace what could not be read.
     if (snap.ReadFailed) {
-        error = QStringLiteral("The local copy in \"%1\" could not be read completely, so it is not overwritten.\n"
-                               "Correct the problem and start Pellaro again, or load the configuration from "
-                               "the Sonvault.")
+        error = QCoreApplication::translate(
+                    "Messages", "The local copy in \"%1\" could not be read completely, so it is not overwritten.\n"
+                                "Correct the problem and start Pellaro again, or load the configuration from "
+                                "the Sonvault.")
                     .arg(currentFolder);
         return fail();
     }
@@ -178,7 +180,8 @@ bool SaveSnapshot(const ConfigSnapshot& snap, const QString& currentFolder, IMes
     for (const tFTPInfo& account : snap.Accounts) {
         const QByteArray fileName = "USR." + account.Name;
         if (!IsPlainFileName(fileName)) {
-            error = QStringLiteral("Cannot create file \"%1\". The account name cannot be used as a file name.")
+            error = QCoreApplication::translate(
+                        "Messages", "Cannot create file \"%1\". The account name cannot be used as a file name.")
                         .arg(NativeFs::Display(currentFolder, fileName));
             return fail();
         }

@@ -2,6 +2,7 @@
 
 #include "NativeFs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
@@ -17,17 +18,17 @@ QString Reason(int errnum)
 
 QString CannotOpenText(const QString& path, int errnum)
 {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, Reason(errnum));
+    return QCoreApplication::translate("Messages", "Cannot open file \"%1\". %2").arg(path, Reason(errnum));
 }
 
 QString CannotCreateText(const QString& path, int errnum)
 {
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(errnum));
+    return QCoreApplication::translate("Messages", "Cannot create file \"%1\". %2").arg(path, Reason(errnum));
 }
 
 QString CannotWriteText(const QString& path, int errnum)
 {
-    return QStringLiteral("Cannot write file \"%1\". %2").arg(path, Reason(errnum));
+    return QCoreApplication::translate("Messages", "Cannot write file \"%1\". %2").arg(path, Reason(errnum));
 }
 
 bool ReadNativeFile(const QByteArray& nativePath, const QString& shownPath, QByteArray& data, QString* error)

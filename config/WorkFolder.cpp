@@ -128,17 +128,20 @@ bool WorkFolderLock::Acquire(QString* error, int waitMs)
             const QString folder = QDir::toNativeSeparators(QFileInfo(m_path).absolutePath());
             if (file->error() == QLockFile::LockFailedError && file->getLockInfo(&pid, &host, &app)) {
                 *error =
-                    QStringLiteral("The work folder \"%1\" is in use by another Pellaro program (%2, process %3).\n"
-                                   "Try again when it has finished.")
-                        .arg(folder, app.isEmpty() ? QStringLiteral("unknown program") : app)
+                    QCoreApplication::translate(
+                        "Messages", "The work folder \"%1\" is in use by another Pellaro program (%2, process %3).\n"
+                                    "Try again when it has finished.")
+                        .arg(folder, app.isEmpty() ? QCoreApplication::translate("Messages", "unknown program") : app)
                         .arg(pid);
             } else if (file->error() == QLockFile::LockFailedError) {
-                *error = QStringLiteral("The work folder \"%1\" is in use by another Pellaro program.\n"
-                                        "Try again when it has finished.")
+                *error = QCoreApplication::translate("Messages",
+                                                     "The work folder \"%1\" is in use by another Pellaro program.\n"
+                                                     "Try again when it has finished.")
                              .arg(folder);
             } else {
-                *error = QStringLiteral("The work folder \"%1\" cannot be locked for this operation: "
-                                        "the lock file \"%2\" cannot be created.")
+                *error = QCoreApplication::translate("Messages",
+                                                     "The work folder \"%1\" cannot be locked for this operation: "
+                                                     "the lock file \"%2\" cannot be created.")
                              .arg(folder, QDir::toNativeSeparators(m_path));
             }
         }

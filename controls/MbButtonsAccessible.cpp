@@ -3,6 +3,7 @@
 #include "Mbbuttonsf.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <vector>
@@ -139,7 +140,7 @@ public:
     {
         QString s = QAccessibleWidget::text(t);
         if (s.isEmpty() && t == QAccessible::Name)
-            s = QStringLiteral("Transport");
+            s = QCoreApplication::translate("TMbButtons", "Transport");
         return s;
     }
 

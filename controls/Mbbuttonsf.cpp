@@ -3,6 +3,7 @@
 #include "MbButtonsAccessible.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,7 +20,7 @@ namespace {
 
 QString CannotLoadText(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Cannot load picture \"%1\". %2").arg(path, reason);
+    return QCoreApplication::translate("Messages", "Cannot load picture \"%1\". %2").arg(path, reason);
 }
 
 bool ReadPng(const QString& path, QImage& image, QString* error)
@@ -62,8 +63,9 @@ bool LoadPicture(tMbPicture& picture, const QString& path, QString* error)
         }
         if (size != image.size() * 2) {
             if (error)
-                *error = CannotLoadText(
-                    path2x, QStringLiteral("It is not twice the size of %1.").arg(QFileInfo(path).fileName()));
+                *error =
+                    CannotLoadText(path2x, QCoreApplication::translate("Messages", "It is not twice the size of %1.")
+                                               .arg(QFileInfo(path).fileName()));
             return false;
         }
     }

@@ -21,11 +21,11 @@ bool ConnectLogin(LinkParts& link, const QString& title)
         link.Ftp.Port = QString::number(link.Prompt.Port());
         link.Ftp.UserName = link.Prompt.UserName();
         link.Ftp.PassWord = link.Prompt.PassWord();
-        link.Progress.SetText(QStringLiteral("Connecting to ") + host + QStringLiteral(" ..."));
+        link.Progress.SetText(QCoreApplication::translate("Messages", "Connecting to %1 ...").arg(host));
         if (link.Ftp.Connect()) {
             if (link.Ftp.StatusCode() == FtpCode::LoggedIn)
                 break;
-            link.Messages.ShowMessage(QStringLiteral("Connection Failed"));
+            link.Messages.ShowMessage(QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Connection Failed")));
         } else {
             ReportFtpError(link.Ftp, link.Messages);
         }
@@ -44,13 +44,13 @@ QString FtpErrorText(int statusCode)
 {
     switch (statusCode) {
     case FtpCode::ConnectionClosed:
-        return QStringLiteral("Connection closed suddenly");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Connection closed suddenly"));
     case FtpCode::RecorderBusy:
-        return QStringLiteral("Sonvault busy");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Sonvault busy"));
     case FtpCode::NotLoggedIn:
-        return QStringLiteral("Username and/or password wrong");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Username and/or password wrong"));
     default:
-        return QStringLiteral("FTP Error, Status: ") + QString::number(statusCode);
+        return QCoreApplication::translate("Messages", "FTP Error, Status: %1").arg(statusCode);
     }
 }
 
@@ -69,12 +69,12 @@ void ReportFtpError(const TFtpClient& ftp, IMessageService& messages)
 void BindFtpClientEvents(TFtpClient& ftp, ReplyCapture& capture, IMessageService& messages)
 {
     ftp.OnBgException = [&messages](TFtpClient&, const QString& text) {
-        messages.ShowMessage(text.isEmpty() ? QStringLiteral("FTP Exception")
-                                            : QStringLiteral("FTP Exception\n") + text);
+        messages.ShowMessage(text.isEmpty() ? QStringLiteral(QT_TRANSLATE_NOOP("Messages", "FTP Exception"))
+                                            : QCoreApplication::translate("Messages", "FTP Exception\n%1").arg(text));
     };
     // The capture writing "osreply.txt" fails like any other work inside the client's event.
     ftp.OnResponse = [&capture, &messages](TFtpClient&, const QByteArray& line) {
         if (!capture.FtpClientResponse(line))
-            messages.ShowMessage(QStringLiteral("FTP Exception"));
+            messages.ShowMessage(QStringLiteral(QT_TRANSLATE_NOOP("Messages", "FTP Exception")));
     };
 }

@@ -4,6 +4,7 @@
 #include "ProgressSink.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -74,11 +75,11 @@ struct LinkParts
 // Titles of the re-prompts of the two procedures that log in.
 inline QString LoadLoginTitle()
 {
-    return QStringLiteral("Load from Sonvault: Login");
+    return QCoreApplication::translate("Messages", "Load from Sonvault: Login");
 }
 inline QString SaveLoginTitle()
 {
-    return QStringLiteral("Save to Sonvault: Login");
+    return QCoreApplication::translate("Messages", "Save to Sonvault: Login");
 }
 
 // Connects and logs in with the prompt's values; after a failure tells why and prompts

@@ -2,6 +2,7 @@
 
 #include "NativeFs.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
@@ -42,7 +43,7 @@ bool ParsePort(const QString& text, quint16& port)
     return true;
 }
 
-const QString CancelledText = QStringLiteral("Cancelled by the user");
+const QString CancelledText = QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Cancelled by the user"));
 
 } // namespace
 
@@ -57,7 +58,7 @@ TFtpClient::TFtpClient(QObject* parent) : QObject(parent), m_control(new QTcpSoc
             m_idle.start(static_cast<int>(left));
             return;
         }
-        SetFault(Fault::TimedOut, QStringLiteral("No progress for %1 seconds").arg(Timeout));
+        SetFault(Fault::TimedOut, QCoreApplication::translate("Messages", "No progress for %1 seconds").arg(Timeout));
     });
     connect(m_control, &QTcpSocket::readyRead, this, &TFtpClient::OnControlReadyRead);
     connect(m_control, &QTcpSocket::disconnected, this, &TFtpClient::Wake);
@@ -458,8 +459,9 @@ bool TFtpClient::Transfer(DataKind kind, const QByteArray& command)
     if (fd < 0) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        reason = errno == EWOULDBLOCK ? QStringLiteral("The file is in use by another program.")
-                                      : QString::fromLocal8Bit(std::strerror(errno));
+        reason = errno == EWOULDBLOCK
+                     ? QCoreApplication::translate("Messages", "The file is in use by another program.")
+                     : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
     } else if (kind != DataKind::Store && (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -469,9 +471,10 @@ bool TFtpClient::Transfer(DataKind kind, const QByteArray& command)
         ::close(fd);
     }
     if (!opened) {
-        const QString text = QStringLiteral("Cannot %1 file \"%2\". %3")
-                                 .arg(kind == DataKind::Store ? QStringLiteral("open") : QStringLiteral("create"),
-                                      LocalFileName, reason);
+        const QString text =
+            (kind == DataKind::Store ? QCoreApplication::translate("Messages", "Cannot open file \"%1\". %2")
+                                     : QCoreApplication::translate("Messages", "Cannot create file \"%1\". %2"))
+                .arg(LocalFileName, reason);
         m_pendingExceptions << text;
         return Finish(Fail(0, text));
     }
@@ -582,7 +585,7 @@ void TFtpClient::OnDataReadyRead()
     // limit) is seen here with the system's reason.
     int errnum = 0;
     if (!NativeFs::WriteAll(m_file->handle(), bytes, errnum)) {
-        SetFault(Fault::LocalFile, QStringLiteral("Cannot write file \"%1\". %2")
+        SetFault(Fault::LocalFile, QCoreApplication::translate("Messages", "Cannot write file \"%1\". %2")
                                        .arg(LocalFileName, QString::fromLocal8Bit(std::strerror(errnum))));
     }
 }
@@ -600,8 +603,8 @@ void TFtpClient::OnDataBytesWritten()
         }
         const QByteArray chunk = m_file->read(StoreChunk);
         if (chunk.isEmpty()) {
-            SetFault(Fault::LocalFile,
-                     QStringLiteral("Cannot read file \"%1\". %2").arg(LocalFileName, m_file->errorString()));
+            SetFault(Fault::LocalFile, QCoreApplication::translate("Messages", "Cannot read file \"%1\". %2")
+                                           .arg(LocalFileName, m_file->errorString()));
             return;
         }
         m_data->write(chunk);

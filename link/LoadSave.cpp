@@ -9,6 +9,7 @@
 #include "TransferRules.h"
 #include "WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <chrono>
@@ -80,7 +81,7 @@ QList<QByteArray> TRecorderTransfer::ListAccountFiles()
 bool TRecorderTransfer::DownloadFile(const QByteArray& name, bool reportMissing, const QString& folder)
 {
     TFtpClient& ftp = m_parts.Ftp;
-    m_parts.Progress.SetText(QStringLiteral("Downloading ") + Shown(name));
+    m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Downloading %1").arg(Shown(name)));
     ftp.HostFileName = name;
     SetLocalFile(ftp, folder, name);
     ftp.Get();
@@ -91,7 +92,7 @@ bool TRecorderTransfer::DownloadFile(const QByteArray& name, bool reportMissing,
     if (code == FtpCode::FileNotFound) {
         if (!reportMissing)
             return true;
-        m_parts.Messages.ShowMessage(QStringLiteral("File ") + Shown(name) + QStringLiteral(" not found"));
+        m_parts.Messages.ShowMessage(QCoreApplication::translate("Messages", "File %1 not found").arg(Shown(name)));
         return false;
     }
     m_transferFailed = true;
@@ -151,9 +152,9 @@ bool TLoadProcedure::ButtonUpdateLocalClick()
     // A download that lost files (other than ones the recorder simply lacks) would make the
     // next save delete accounts from the recorder: keep the local copy instead.
     if (TransferFailed()) {
-        m_parts.Messages.ShowMessage(
-            QStringLiteral("The configuration could not be loaded completely from the Sonvault.\n"
-                           "The local copy was kept unchanged."));
+        m_parts.Messages.ShowMessage(QStringLiteral(
+            QT_TRANSLATE_NOOP("Messages", "The configuration could not be loaded completely from the Sonvault.\n"
+                                          "The local copy was kept unchanged.")));
         return false;
     }
 
@@ -171,10 +172,11 @@ bool TLoadProcedure::ButtonUpdateLocalClick()
         ClearFolder(GetFolder());
     } else {
         // Nothing may be lost: the old local copy stays whole and the download stays where it is.
-        m_parts.Messages.ShowMessage(QStringLiteral("The downloaded configuration could not be copied into the local "
+        m_parts.Messages.ShowMessage(
+            QCoreApplication::translate("Messages", "The downloaded configuration could not be copied into the local "
                                                     "copy, which was kept unchanged.\n%1\n"
                                                     "The downloaded files are kept in %2")
-                                         .arg(copyError, GetFolder()));
+                .arg(copyError, GetFolder()));
     }
     if (m_parts.ShowSnapshot)
         m_parts.ShowSnapshot();
@@ -283,7 +285,7 @@ bool TSaveProcedure::SendConfiguration()
         }
         m_parts.Progress.SetPosition(60);
         for (const QByteArray& stale : StaleAccountFiles(listed, snap.Accounts)) {
-            m_parts.Progress.SetText(QStringLiteral("Delete ") + Shown(stale));
+            m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Delete %1").arg(Shown(stale)));
             if (!DeleteRemote(stale)) {
                 if (!ftp.Cancelled())
                     m_parts.Messages.ShowMessage(TransferText::RemoteDeleteFailed);
@@ -365,7 +367,7 @@ bool TSaveProcedure::UploadFile(const QByteArray& name)
         Step(SaveStep::Kind::Store, name, false);
         return true;
     }
-    m_parts.Progress.SetText(QStringLiteral("Uploading ") + Shown(name));
+    m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Uploading %1").arg(Shown(name)));
     m_parts.Ftp.HostFileName = name;
     SetLocalFile(m_parts.Ftp, CurrentFolder(), name);
     const bool ok = m_parts.Ftp.Put();

@@ -6,6 +6,7 @@
 #include "ProgressSink.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -122,17 +123,20 @@ private:
 
 // Texts of the procedures.
 namespace TransferText {
-inline const QString UploadCancelled = QStringLiteral("Upload cancelled");
-inline const QString TypeMismatchCaption = QStringLiteral("Pellaro: Upload failed");
-inline const QString TypeMismatch =
-    QStringLiteral("The Recorder type to which you upload does not\nmatch to the specified Recorder type.");
-inline const QString FaxServer = QStringLiteral("You are uploading to a Fax Server.\n"
-                                                "Only the notification message, and the black/white file will be "
-                                                "uploaded\nUse Drumlin for configuring users.");
-inline const QString IxtaLongMessage = QStringLiteral("For IXTA recorders that message must be shorter than 30 sec.");
-inline const QString RemoteDeleteFailed = QStringLiteral("Error remote deleting file");
-inline const QString Reload =
-    QStringLiteral("To load the new black/white list setting the active recordings must be stopped.\nContinue?");
-inline const QString ListingProgress = QStringLiteral("Retrieving user FTP accounts details");
-inline const QString ReloadProgress = QStringLiteral("Preparing settings reload");
+inline const QString UploadCancelled = QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Upload cancelled"));
+inline const QString TypeMismatchCaption = QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Pellaro: Upload failed"));
+inline const QString TypeMismatch = QStringLiteral(QT_TRANSLATE_NOOP(
+    "Messages", "The Recorder type to which you upload does not\nmatch to the specified Recorder type."));
+inline const QString FaxServer =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "You are uploading to a Fax Server.\n"
+                                                 "Only the notification message, and the black/white file will be "
+                                                 "uploaded\nUse Drumlin for configuring users."));
+inline const QString IxtaLongMessage =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "For IXTA recorders that message must be shorter than 30 sec."));
+inline const QString RemoteDeleteFailed = QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Error remote deleting file"));
+inline const QString Reload = QStringLiteral(QT_TRANSLATE_NOOP(
+    "Messages", "To load the new black/white list setting the active recordings must be stopped.\nContinue?"));
+inline const QString ListingProgress =
+    QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Retrieving user FTP accounts details"));
+inline const QString ReloadProgress = QStringLiteral(QT_TRANSLATE_NOOP("Messages", "Preparing settings reload"));
 } // namespace TransferText

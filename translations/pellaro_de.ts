@@ -35,6 +35,214 @@ Wenn das Zielgerät kein Ixta ist, ändern Sie den Rekordertyp im Gruppenfeld li
         <source>Some data has changed. Do you want to upload it to the Sonvault?</source>
         <translation>Es wurden Daten geändert. Möchten Sie sie zum Sonvault hochladen?</translation>
     </message>
+    <message>
+        <source>A transfer with the Sonvault is running.
+Cancel it and close Pellaro?</source>
+        <translation>Eine Übertragung mit dem Sonvault läuft.
+Abbrechen und Pellaro schließen?</translation>
+    </message>
+    <message>
+        <source>Closing</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Cannot create a folder in &quot;%1&quot;. %2</source>
+        <translation>In „%1“ kann kein Ordner angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder &quot;%1&quot;. %2</source>
+        <translation>Der Ordner „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>The local copy in &quot;%1&quot; could not be read completely, so it is not overwritten.
+Correct the problem and start Pellaro again, or load the configuration from the Sonvault.</source>
+        <translation>Die lokale Kopie in „%1“ konnte nicht vollständig gelesen werden und wird daher nicht überschrieben.
+Beheben Sie das Problem und starten Sie Pellaro neu, oder laden Sie die Konfiguration vom Sonvault.</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. The account name cannot be used as a file name.</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. Der Kontoname ist als Dateiname nicht verwendbar.</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>Cannot write file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geschrieben werden. %2</translation>
+    </message>
+    <message>
+        <source>The work folder &quot;%1&quot; is in use by another Pellaro program (%2, process %3).
+Try again when it has finished.</source>
+        <translation>Der Arbeitsordner „%1“ wird von einem anderen Pellaro-Programm verwendet (%2, Prozess %3).
+Versuchen Sie es erneut, wenn es fertig ist.</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>unbekanntes Programm</translation>
+    </message>
+    <message>
+        <source>The work folder &quot;%1&quot; is in use by another Pellaro program.
+Try again when it has finished.</source>
+        <translation>Der Arbeitsordner „%1“ wird von einem anderen Pellaro-Programm verwendet.
+Versuchen Sie es erneut, wenn es fertig ist.</translation>
+    </message>
+    <message>
+        <source>The work folder &quot;%1&quot; cannot be locked for this operation: the lock file &quot;%2&quot; cannot be created.</source>
+        <translation>Der Arbeitsordner „%1“ kann für diesen Vorgang nicht gesperrt werden: Die Sperrdatei „%2“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Connecting to %1 ...</source>
+        <translation>Verbindung zu %1 ...</translation>
+    </message>
+    <message>
+        <source>Connection Failed</source>
+        <translation>Verbindung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Connection closed suddenly</source>
+        <translation>Verbindung unerwartet getrennt</translation>
+    </message>
+    <message>
+        <source>Sonvault busy</source>
+        <translation>Sonvault ist belegt</translation>
+    </message>
+    <message>
+        <source>Username and/or password wrong</source>
+        <translation>Benutzername und/oder Passwort falsch</translation>
+    </message>
+    <message>
+        <source>FTP Error, Status: %1</source>
+        <translation>FTP-Fehler, Status: %1</translation>
+    </message>
+    <message>
+        <source>FTP Exception</source>
+        <translation>FTP-Ausnahmefehler</translation>
+    </message>
+    <message>
+        <source>FTP Exception
+%1</source>
+        <translation>FTP-Ausnahmefehler
+%1</translation>
+    </message>
+    <message>
+        <source>Load from Sonvault: Login</source>
+        <translation>Vom Sonvault laden: Anmeldung</translation>
+    </message>
+    <message>
+        <source>Save to Sonvault: Login</source>
+        <translation>An Sonvault senden: Anmeldung</translation>
+    </message>
+    <message>
+        <source>Cancelled by the user</source>
+        <translation>Vom Benutzer abgebrochen</translation>
+    </message>
+    <message>
+        <source>No progress for %1 seconds</source>
+        <translation>Seit %1 Sekunden kein Fortschritt</translation>
+    </message>
+    <message>
+        <source>The file is in use by another program.</source>
+        <translation>Die Datei wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>Cannot read file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden. %2</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation>Lade %1 herunter</translation>
+    </message>
+    <message>
+        <source>File %1 not found</source>
+        <translation>Datei %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>The configuration could not be loaded completely from the Sonvault.
+The local copy was kept unchanged.</source>
+        <translation>Die Konfiguration konnte nicht vollständig vom Sonvault geladen werden.
+Die lokale Kopie bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>The downloaded configuration could not be copied into the local copy, which was kept unchanged.
+%1
+The downloaded files are kept in %2</source>
+        <translation>Die heruntergeladene Konfiguration konnte nicht in die lokale Kopie übernommen werden; diese bleibt unverändert.
+%1
+Die heruntergeladenen Dateien liegen in %2</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>Lösche %1</translation>
+    </message>
+    <message>
+        <source>Uploading %1</source>
+        <translation>Lade %1 hoch</translation>
+    </message>
+    <message>
+        <source>Upload cancelled</source>
+        <translation>Hochladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Pellaro: Upload failed</source>
+        <translation>Pellaro: Hochladen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The Recorder type to which you upload does not
+match to the specified Recorder type.</source>
+        <translation>Der Rekordertyp, zu dem Sie hochladen, stimmt nicht
+mit dem angegebenen Rekordertyp überein.</translation>
+    </message>
+    <message>
+        <source>You are uploading to a Fax Server.
+Only the notification message, and the black/white file will be uploaded
+Use Drumlin for configuring users.</source>
+        <translation>Sie laden zu einem Faxserver hoch.
+Nur die Ansage und die Black-/Whitelist werden hochgeladen.
+Benutzer richten Sie mit Drumlin ein.</translation>
+    </message>
+    <message>
+        <source>For IXTA recorders that message must be shorter than 30 sec.</source>
+        <translation>Bei IXTA-Rekordern muss die Ansage kürzer als 30 Sekunden sein.</translation>
+    </message>
+    <message>
+        <source>Error remote deleting file</source>
+        <translation>Fehler beim Löschen der Datei auf dem Rekorder</translation>
+    </message>
+    <message>
+        <source>To load the new black/white list setting the active recordings must be stopped.
+Continue?</source>
+        <translation>Um die neue Einstellung der Black-/Whitelist zu laden, müssen laufende Aufnahmen beendet werden.
+Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Retrieving user FTP accounts details</source>
+        <translation>Lese die FTP-Konten der Benutzer</translation>
+    </message>
+    <message>
+        <source>Preparing settings reload</source>
+        <translation>Bereite das Neuladen der Einstellungen vor</translation>
+    </message>
+    <message>
+        <source>Cannot load picture &quot;%1&quot;. %2</source>
+        <translation>Das Bild „%1“ kann nicht geladen werden. %2</translation>
+    </message>
+    <message>
+        <source>It is not twice the size of %1.</source>
+        <translation>Es ist nicht doppelt so groß wie %1.</translation>
+    </message>
+    <message>
+        <source>The update to version %1 was installed.</source>
+        <translation>Das Update auf Version %1 wurde installiert.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed: %1</source>
+        <translation>Das Update konnte nicht installiert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>
@@ -47,8 +255,35 @@ Wenn das Zielgerät kein Ixta ist, ändern Sie den Rekordertyp im Gruppenfeld li
         <translation>Version %1</translation>
     </message>
     <message>
-        <source>Configuration tool for the Sonvault call recorders.&lt;br&gt;Copyright &amp;copy; %1. All rights reserved.&lt;br&gt;&lt;br&gt;Support: &lt;a href="mailto:support@%2"&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href="https://www.%2/"&gt;www.%2&lt;/a&gt;</source>
-        <translation>Konfigurationsprogramm für die Sonvault-Gesprächsrekorder.&lt;br&gt;Copyright &amp;copy; %1. Alle Rechte vorbehalten.&lt;br&gt;&lt;br&gt;Support: &lt;a href="mailto:support@%2"&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href="https://www.%2/"&gt;www.%2&lt;/a&gt;</translation>
+        <source>Configuration tool for the Sonvault call recorders.&lt;br&gt;Copyright &amp;copy; %1. All rights reserved.&lt;br&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:support@%2&quot;&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href=&quot;https://www.%2/&quot;&gt;www.%2&lt;/a&gt;</source>
+        <translation>Konfigurationsprogramm für die Sonvault-Gesprächsrekorder.&lt;br&gt;Copyright &amp;copy; %1. Alle Rechte vorbehalten.&lt;br&gt;&lt;br&gt;Support: &lt;a href=&quot;mailto:support@%2&quot;&gt;support@%2&lt;/a&gt;&lt;br&gt;Web: &lt;a href=&quot;https://www.%2/&quot;&gt;www.%2&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TFormConnect</name>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Host name or IP address:</source>
+        <translation>Hostname oder IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>FTP Port number:</source>
+        <translation>FTP-Portnummer:</translation>
+    </message>
+    <message>
+        <source>FTP Username:</source>
+        <translation>FTP-Benutzername:</translation>
+    </message>
+    <message>
+        <source>FTP Password:</source>
+        <translation>FTP-Passwort:</translation>
     </message>
 </context>
 <context>
@@ -95,6 +330,10 @@ Wenn das Zielgerät kein Ixta ist, ändern Sie den Rekordertyp im Gruppenfeld li
     <message>
         <source>Progress</source>
         <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -280,7 +519,7 @@ Pellaro geöffnet lassen, um das Problem zu beheben und erneut zu speichern?
 Nein beendet Pellaro, und die Änderungen gehen verloren.</translation>
     </message>
     <message>
-        <source>The recording cannot start: the sound input "%1" is not available or does not record 8000 Hz 16-bit mono sound.</source>
+        <source>The recording cannot start: the sound input &quot;%1&quot; is not available or does not record 8000 Hz 16-bit mono sound.</source>
         <translation>Die Aufnahme kann nicht beginnen: Der Toneingang „%1“ ist nicht verfügbar oder nimmt nicht mit 8000 Hz, 16 Bit, mono auf.</translation>
     </message>
     <message>
@@ -303,12 +542,153 @@ Die Ansage wurde nicht geändert.</translation>
         <source>Input %1</source>
         <translation>Eingang %1</translation>
     </message>
+    <message>
+        <source>Message player</source>
+        <translation>Ansage-Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Back 15 seconds</source>
+        <translation>15 Sekunden zurück</translation>
+    </message>
+    <message>
+        <source>Play / Pause</source>
+        <translation>Wiedergabe / Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Forward 15 seconds</source>
+        <translation>15 Sekunden vor</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Recording level</source>
+        <translation>Aufnahmepegel</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Playback position</source>
+        <translation>Wiedergabeposition</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Recording device:</source>
+        <translation>Aufnahmegerät:</translation>
+    </message>
+    <message>
+        <source>Recording device</source>
+        <translation>Aufnahmegerät</translation>
+    </message>
+    <message>
+        <source>Loaded %1 and %2 from %3 at %4</source>
+        <translation>%1 und %2 um %4 von %3 geladen</translation>
+    </message>
+    <message>
+        <source>account</source>
+        <translation>Konto</translation>
+    </message>
+    <message>
+        <source>accounts</source>
+        <translation>Konten</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>numbers</source>
+        <translation>Nummern</translation>
+    </message>
+    <message>
+        <source>Load from %1 cancelled at %2; the local copy is unchanged</source>
+        <translation>Laden von %1 um %2 abgebrochen; die lokale Kopie ist unverändert</translation>
+    </message>
+    <message>
+        <source>Load from %1 failed at %2; the local copy is unchanged</source>
+        <translation>Laden von %1 um %2 fehlgeschlagen; die lokale Kopie ist unverändert</translation>
+    </message>
+    <message>
+        <source>Saved to %1 at %2</source>
+        <translation>Um %2 an %1 gesendet</translation>
+    </message>
+    <message>
+        <source>Save to %1 cancelled at %2; the recorder may be partly updated</source>
+        <translation>Senden an %1 um %2 abgebrochen; der Rekorder ist eventuell teilweise aktualisiert</translation>
+    </message>
+    <message>
+        <source>Save to %1 failed at %2</source>
+        <translation>Senden an %1 um %2 fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>TFormUpdater</name>
     <message>
         <source>This Pellaro was installed by the package manager. Update it through the package manager.</source>
         <translation>Dieses Pellaro wurde mit der Paketverwaltung installiert. Aktualisieren Sie es über die Paketverwaltung.</translation>
+    </message>
+    <message>
+        <source>Software update</source>
+        <translation>Software-Update</translation>
+    </message>
+    <message>
+        <source>Check Update</source>
+        <translation>Update suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Download</source>
+        <translation>&amp;Herunterladen</translation>
+    </message>
+    <message>
+        <source>Current version %1</source>
+        <translation>Aktuelle Version %1</translation>
+    </message>
+    <message>
+        <source>There is no update available</source>
+        <translation>Es ist kein Update verfügbar</translation>
+    </message>
+    <message>
+        <source>The update information could not be verified.</source>
+        <translation>Die Update-Information konnte nicht geprüft werden.</translation>
+    </message>
+    <message>
+        <source>There is no update available
+%1</source>
+        <translation>Es ist kein Update verfügbar
+%1</translation>
+    </message>
+    <message>
+        <source>There is an Update available from v%1 to v%2</source>
+        <translation>Es ist ein Update von v%1 auf v%2 verfügbar</translation>
+    </message>
+    <message>
+        <source>The update could not be verified and was not installed.</source>
+        <translation>Das Update konnte nicht geprüft werden und wurde nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed: %1</source>
+        <translation>Das Update konnte nicht installiert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TMbButtons</name>
+    <message>
+        <source>Transport</source>
+        <translation>Wiedergabesteuerung</translation>
     </message>
 </context>
 <context>
@@ -318,7 +698,7 @@ Die Ansage wurde nicht geändert.</translation>
         <translation>Konfiguriert Sonvault-Gesprächsrekorder.</translation>
     </message>
     <message>
-        <source>The recorder's address for this run.</source>
+        <source>The recorder&apos;s address for this run.</source>
         <translation>Die Adresse des Rekorders für diesen Lauf.</translation>
     </message>
     <message>

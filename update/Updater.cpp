@@ -310,12 +310,12 @@ bool TakeUpdateOutcome(QString* message)
     if (version.isEmpty())
         version = CompiledVersion();
     if (result.ReadInteger("Outcome", "Installed", 0) != 0) {
-        *message = QStringLiteral("The update to version ") + version + QStringLiteral(" was installed.");
+        *message = QCoreApplication::translate("Messages", "The update to version %1 was installed.").arg(version);
     } else {
         QString reason = QString::fromUtf8(result.ReadString("Outcome", "Reason", QByteArray()));
         if (reason.isEmpty())
             reason = QStringLiteral("the copier gave no reason");
-        *message = QStringLiteral("The update could not be installed: ") + reason;
+        *message = QCoreApplication::translate("Messages", "The update could not be installed: %1").arg(reason);
     }
     return true;
 }

@@ -34,23 +34,23 @@ TFormConnect::TFormConnect(QWidget* owner, const RecorderAddress& address) : QDi
     auto* style = new HashPasswordStyle;
     style->setParent(this);
     PasswordEditBox->setStyle(style);
-    OkButton = new QPushButton(QStringLiteral("Ok"), this);
+    OkButton = new QPushButton(tr("Ok"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
     OkButton->setEnabled(false);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(tr("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(QStringLiteral("Host name or IP address:"), IPAddressEditBox);
+    form->addRow(tr("Host name or IP address:"), IPAddressEditBox);
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(PortEdit);
     portRow->addStretch(1);
-    form->addRow(QStringLiteral("FTP Port number:"), portRow);
-    form->addRow(QStringLiteral("FTP Username:"), UsernameEditBox);
-    form->addRow(QStringLiteral("FTP Password:"), PasswordEditBox);
+    form->addRow(tr("FTP Port number:"), portRow);
+    form->addRow(tr("FTP Username:"), UsernameEditBox);
+    form->addRow(tr("FTP Password:"), PasswordEditBox);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

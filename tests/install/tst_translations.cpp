@@ -2,15 +2,25 @@
 // locale, and without one (English, "C") the window shows its source texts unchanged.
 #include "AccountRules.h"
 #include "AppResources.h"
+#include "ConnectLogin.h"
+#include "LoadSave.h"
+#include "RecorderRules.h"
 #include "ScriptedMessageService.h"
 #include "Startup.h"
 #include "TestFolders.h"
+#include "UnitConnect.h"
 #include "UnitUserID.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestTranslations : public QObject
@@ -22,6 +32,11 @@ private Q_SLOTS:
     void mainWindow();
     void messages_data();
     void messages();
+    void connectDialog_data();
+    void connectDialog();
+    void transferMessages_data();
+    void transferMessages();
+    void germanComplete();
     void cleanup();
 };
 
@@ -118,6 +133,128 @@ void TestTranslations::messages()
     TFormFTPAccount editor(messages);
     editor.PrepareNew();
     QCOMPARE(editor.windowTitle(), editorTitle);
+}
+
+void TestTranslations::connectDialog_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("de_DE") << "de_DE"
+                           << QStringList{"Hostname oder IP-Adresse:", "FTP-Portnummer:", "FTP-Benutzername:",
+                                          "FTP-Passwort:"}
+                           << QStringList{"OK", "Abbrechen"};
+    QTest::newRow("C") << "C"
+                       << QStringList{"Host name or IP address:", "FTP Port number:", "FTP Username:", "FTP Password:"}
+                       << QStringList{"Ok", "Cancel"};
+}
+
+// The connect dialog's field labels (in the order of its form) and its buttons.
+void TestTranslations::connectDialog()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, buttons);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    RecorderAddress address;
+    TFormConnect form(nullptr, address);
+    auto* layout = form.findChild<QFormLayout*>();
+    QVERIFY(layout);
+    QStringList shownLabels;
+    for (int row = 0; row < layout->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(layout->itemAt(row, QFormLayout::LabelRole)->widget());
+        QVERIFY(label);
+        shownLabels << label->text();
+    }
+    QCOMPARE(shownLabels, labels);
+    QStringList shownButtons;
+    for (const char* name : {"OkButton", "CancelButton"}) {
+        auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY(button);
+        shownButtons << button->text();
+    }
+    QCOMPARE(shownButtons, buttons);
+}
+
+void TestTranslations::transferMessages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("uploadCancelled");
+    QTest::addColumn<QString>("loginWrong");
+    QTest::addColumn<QString>("ftpError");
+    QTest::addColumn<QString>("loginTitle");
+
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Hochladen abgebrochen"
+                           << "Benutzername und/oder Passwort falsch"
+                           << "FTP-Fehler, Status: 451"
+                           << "Vom Sonvault laden: Anmeldung";
+    QTest::newRow("en_US") << "en_US"
+                           << "Upload cancelled"
+                           << "Username and/or password wrong"
+                           << "FTP Error, Status: 451"
+                           << "Load from Sonvault: Login";
+}
+
+// The load and save procedures' texts: a fixed one as the window's message service shows it
+// (looked up in context "Messages"), and those the procedures build with a value.
+void TestTranslations::transferMessages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, uploadCancelled);
+    QFETCH(QString, loginWrong);
+    QFETCH(QString, ftpError);
+    QFETCH(QString, loginTitle);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    const auto shown = [](const QString& text) {
+        return QCoreApplication::translate("Messages", text.toUtf8().constData());
+    };
+    QCOMPARE(shown(TransferText::UploadCancelled), uploadCancelled);
+    QCOMPARE(shown(FtpErrorText(FtpCode::NotLoggedIn)), loginWrong);
+    QCOMPARE(FtpErrorText(451), ftpError);
+    QCOMPARE(LoadLoginTitle(), loginTitle);
+}
+
+// Every text of the German translation is translated, and keeps the placeholders (%1, %2 ...)
+// of its English source, so that no value goes missing from a German message.
+void TestTranslations::germanComplete()
+{
+    QFile ts(SourceDir() + QStringLiteral("/translations/pellaro_de.ts"));
+    QVERIFY2(ts.open(QIODevice::ReadOnly), qPrintable(ts.fileName()));
+    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        found.removeDuplicates();
+        return found;
+    };
+    QXmlStreamReader xml(&ts);
+    QString context;
+    QString source;
+    QStringList problems;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString translation = xml.readElementText();
+            if (!type.isEmpty() || translation.isEmpty())
+                problems << QStringLiteral("%1: \"%2\" is not translated (%3)").arg(context, source, type);
+            else if (placeholders(translation) != placeholders(source))
+                problems << QStringLiteral("%1: \"%2\" lost a placeholder").arg(context, source);
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestTranslations)

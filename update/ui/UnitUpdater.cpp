@@ -3,6 +3,7 @@
 #include "InstallPaths.h"
 #include "Updater.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -69,7 +70,8 @@ QPixmap UpdaterPicture()
     f.setPixelSize(11);
     p.setFont(f);
     p.setPen(QColor(255, 255, 255, 190));
-    p.drawText(QRect(0, 188, size.width(), 18), Qt::AlignCenter, QStringLiteral("Software update"));
+    p.drawText(QRect(0, 188, size.width(), 18), Qt::AlignCenter,
+               QCoreApplication::translate("TFormUpdater", "Software update"));
     return pm;
 }
 
@@ -119,7 +121,7 @@ TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder)
     Image1->setPixmap(UpdaterPicture());
     Image1->setScaledContents(true);
 
-    ButtonCheckUpdate = FlatButton(QStringLiteral("Check Update"), this, "ButtonCheckUpdate");
+    ButtonCheckUpdate = FlatButton(tr("Check Update"), this, "ButtonCheckUpdate");
 
     SimplePanelUpdate = new QFrame(this);
     SimplePanelUpdate->setObjectName(QStringLiteral("SimplePanelUpdate"));
@@ -146,8 +148,8 @@ TFormUpdater::TFormUpdater(QWidget* owner, const QString& workFolder)
     ProgressBar1->hide();
     SetProgressTag(0);
 
-    ButtonCancel = FlatButton(QStringLiteral("&Cancel"), SimplePanelUpdate, "ButtonCancel");
-    ButtonUpdate = FlatButton(QStringLiteral("&Download"), SimplePanelUpdate, "ButtonUpdate");
+    ButtonCancel = FlatButton(tr("&Cancel"), SimplePanelUpdate, "ButtonCancel");
+    ButtonUpdate = FlatButton(tr("&Download"), SimplePanelUpdate, "ButtonUpdate");
 
     m_ApplUpdater = new TUpdater(this);
     m_ApplUpdater->setObjectName(QStringLiteral("ApplUpdater"));
@@ -276,7 +278,7 @@ void TFormUpdater::FormActivate()
 {
     m_ApplUpdater->SetUpdateFile(m_workFolder + QStringLiteral("uPellaro.ini"));
     m_ApplUpdater->SetCurrentVersion(CompiledVersion());
-    setWindowTitle(QStringLiteral("Current version ") + m_ApplUpdater->GetCurrentVersion());
+    setWindowTitle(tr("Current version %1").arg(m_ApplUpdater->GetCurrentVersion()));
 }
 
 void TFormUpdater::ShowResult(const QString& text)
@@ -302,15 +304,15 @@ void TFormUpdater::ButtonCheckUpdateClick()
     if (!found) {
         ButtonUpdate->hide();
         if (m_ApplUpdater->DescriptorRead())
-            ShowResult(QStringLiteral("There is no update available"));
+            ShowResult(tr("There is no update available"));
         else if (m_ApplUpdater->Failure() == TUpdateFailure::Verification)
-            ShowResult(QStringLiteral("The update information could not be verified."));
+            ShowResult(tr("The update information could not be verified."));
         else
-            ShowResult(QStringLiteral("There is no update available\n") + m_ApplUpdater->FailureText());
+            ShowResult(tr("There is no update available\n%1").arg(m_ApplUpdater->FailureText()));
         return;
     }
-    ShowResult(QStringLiteral("There is an Update available from v") + m_ApplUpdater->GetCurrentVersion() +
-               QStringLiteral(" to v") + m_ApplUpdater->LatestVersion());
+    ShowResult(tr("There is an Update available from v%1 to v%2")
+                   .arg(m_ApplUpdater->GetCurrentVersion(), m_ApplUpdater->LatestVersion()));
     for (int i = 0; i < m_ApplUpdater->GetDescriptionCount(); ++i)
         MemoUpdate->appendPlainText(m_ApplUpdater->GetDescription(i));
     // A package install is updated by the package manager, never by the copier.
@@ -342,10 +344,10 @@ void TFormUpdater::ButtonUpdateClick()
     case TUpdateFailure::None:
         break;
     case TUpdateFailure::Verification:
-        ShowResult(QStringLiteral("The update could not be verified and was not installed."));
+        ShowResult(tr("The update could not be verified and was not installed."));
         break;
     default:
-        ShowResult(QStringLiteral("The update could not be installed: ") + m_ApplUpdater->FailureText());
+        ShowResult(tr("The update could not be installed: %1").arg(m_ApplUpdater->FailureText()));
         break;
     }
 }
