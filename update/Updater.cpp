@@ -545,6 +545,8 @@ bool TUpdater::FetchDescriptor()
         Fail(TUpdateFailure::Write, QStringLiteral("cannot write ") + m_UpdateFile);
         return true; // an older copy is still read
     }
+    // The descriptor lives in the work folder, whose files are the user's alone.
+    m_OutputFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_Progress = 0;
     if (!Get(m_URL, MaxDescriptorSize)) {
         // What arrived is not the descriptor: it is not kept.
@@ -563,6 +565,7 @@ bool TUpdater::FetchDescriptor()
     m_FailureText = beforeText;
     QFile sig(signatureFile);
     if (signature.isEmpty() || !sig.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !sig.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         sig.write(signature) != signature.size())
         QFile::remove(signatureFile);
     return true;

@@ -154,15 +154,24 @@ int RunAdd(CliContext& ctx)
     return StoreFields(ctx, snap, -1, fields);
 }
 
+// The index of the account the command's NAME argument names; -1 after saying there is none.
+int NamedAccount(const CliContext& ctx, const ConfigSnapshot& snap)
+{
+    QByteArray name;
+    const int index = ArgumentBytes(ctx.args.first(), name) ? FindAccount(snap.Accounts, name) : -1;
+    if (index < 0)
+        Refuse(QStringLiteral("There is no FTP account %1.").arg(ctx.args.first()));
+    return index;
+}
+
 int RunSet(CliContext& ctx)
 {
     ConfigSnapshot snap;
     if (!ReadLocalCopy(ctx, snap))
         return CliExit::Failed;
-    QByteArray name;
-    const int index = ArgumentBytes(ctx.args.first(), name) ? FindAccount(snap.Accounts, name) : -1;
+    const int index = NamedAccount(ctx, snap);
     if (index < 0)
-        return Refuse(QStringLiteral("There is no FTP account %1.").arg(ctx.args.first()));
+        return CliExit::Failed;
     // The editor opens with the account's values (PrepareEdit).
     const tFTPInfo& current = snap.Accounts[index];
     EditorFields fields;
@@ -180,10 +189,9 @@ int RunRemove(CliContext& ctx)
     ConfigSnapshot snap;
     if (!ReadLocalCopy(ctx, snap))
         return CliExit::Failed;
-    QByteArray name;
-    const int index = ArgumentBytes(ctx.args.first(), name) ? FindAccount(snap.Accounts, name) : -1;
+    const int index = NamedAccount(ctx, snap);
     if (index < 0)
-        return Refuse(QStringLiteral("There is no FTP account %1.").arg(ctx.args.first()));
+        return CliExit::Failed;
     snap.Accounts.removeAt(index);
     return WriteLocalCopy(ctx, snap);
 }

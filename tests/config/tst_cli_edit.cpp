@@ -21,19 +21,6 @@ CliRun Cli(const TempWorkFolder& wf, const QStringList& args, const QByteArray& 
     return RunPellaroCliWithInput(QStringList{QStringLiteral("--workfolder"), wf.path()} + args, input, env, 20000);
 }
 
-// Every plain file of a folder with its bytes, by byte name (account names are 8-bit).
-QMap<QByteArray, QByteArray> Contents(const QString& folder)
-{
-    QMap<QByteArray, QByteArray> out;
-    for (const QByteArray& name : NativeFs::PlainFiles(folder, true)) {
-        QByteArray data;
-        int err = 0;
-        NativeFs::Read(NativeFs::Join(folder, name), data, err);
-        out.insert(name, data);
-    }
-    return out;
-}
-
 bool WriteBytes(const QString& folder, const QByteArray& name, const QByteArray& data)
 {
     int err = 0;
@@ -197,7 +184,7 @@ void TestCliEdit::accountDuplicate()
     const QList<tFTPInfo> accounts = AccountEditorCases::Accounts();
     for (const tFTPInfo& a : accounts)
         QVERIFY(WriteBytes(wf.current(), "USR." + a.Name, a.Password + "\r\n" + a.Number + "\r\n"));
-    const auto before = Contents(wf.current());
+    const auto before = FolderContents(wf.current());
     const CliRun r = editing < 0
                          ? Cli(wf, {"account", "add", typed, "--password-file", "-"}, "pw\n")
                          : Cli(wf, {"account", "set", QString::fromLatin1(accounts[editing].Name), "--name", typed});
@@ -207,7 +194,7 @@ void TestCliEdit::accountDuplicate()
     } else {
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err, "FTP Username " + typed.toLatin1() + " is already in use.\n");
-        QCOMPARE(Contents(wf.current()), before);
+        QCOMPARE(FolderContents(wf.current()), before);
     }
 }
 
@@ -231,10 +218,10 @@ void TestCliEdit::accountEdits()
     // Latin-1 letters are upper-cased as the editor does.
     r = Cli(wf, {"account", "add", QString::fromLatin1("caf\xe9"), "--number", "1", "--password-file", "-"}, "x\n");
     QVERIFY2(r.exitCode == 0, r.err.constData());
-    QVERIFY(Contents(wf.current()).contains("USR.CAF\xc9"));
+    QVERIFY(FolderContents(wf.current()).contains("USR.CAF\xc9"));
     r = Cli(wf, {"account", "remove", QString::fromLatin1("caf\xe9")}); // names are found without regard to case
     QVERIFY2(r.exitCode == 0, r.err.constData());
-    QVERIFY(!Contents(wf.current()).contains("USR.CAF\xc9"));
+    QVERIFY(!FolderContents(wf.current()).contains("USR.CAF\xc9"));
 
     // Ixta: lines 1 to 8; the number of an account is kept unless given.
     QVERIFY(Cli(wf, {"recorder-type", "ixta"}).exitCode == 0);
@@ -314,13 +301,13 @@ void TestCliEdit::editsOfAnUnreadableCopyWriteNothing()
     QVERIFY(WriteTestFile(wf.current() + "USR.JOHN", "pw\r\n1\r\n"));
     QVERIFY(WriteTestFile(wf.current() + "CFG.USR", "a\rb\rc\r0\re\r0\r0\rh\r"));
     QVERIFY(QDir(wf.current()).mkdir("BLACK.TXT"));
-    const auto before = Contents(wf.current());
+    const auto before = FolderContents(wf.current());
     for (const QStringList& edit : edits) {
         const CliRun r = Cli(wf, edit, "x\n");
         QVERIFY2(r.exitCode == 1, qPrintable(edit.join(' ')));
         QVERIFY2(r.err.contains("BLACK.TXT\". Is a directory"), r.err.constData());
         QVERIFY(r.out.isEmpty());
-        QCOMPARE(Contents(wf.current()), before);
+        QCOMPARE(FolderContents(wf.current()), before);
     }
 }
 
@@ -351,7 +338,7 @@ void TestCliEdit::exportImportRoundTrip()
     r = Cli(b, {"import", file});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(Cli(b, {"export"}).out, first);
-    const auto imported = Contents(b.current());
+    const auto imported = FolderContents(b.current());
     QCOMPARE(imported.keys(), (QList<QByteArray>{"BLACK.TXT", "CFG.USR", "MESS340.6", "USR.JOHN", "USR.anna",
                                                  "USR.caf\xe9", "osreply.txt"}));
     QCOMPARE(imported["USR.caf\xe9"], QByteArray("p\xe4\x01\r\n5\r\n"));
@@ -411,12 +398,12 @@ void TestCliEdit::invalidImportChangesNothing()
     TempWorkFolder b;
     QVERIFY(WriteTestFile(b.current() + "USR.KEEP", "k\r\n1\r\n"));
     QVERIFY(WriteTestFile(b.current() + "MESS340.WAV", "kept"));
-    const auto before = Contents(b.current());
+    const auto before = FolderContents(b.current());
     const CliRun r = Cli(b, {"import", "-"}, document);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.err.contains("Nothing was changed."));
-    QCOMPARE(Contents(b.current()), before);
+    QCOMPARE(FolderContents(b.current()), before);
 }
 
 void TestCliEdit::importWaitsForTheLock()

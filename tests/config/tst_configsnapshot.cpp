@@ -15,15 +15,6 @@ QByteArray Bytes(const QString& path)
     return ReadTestFile(path);
 }
 
-// Every plain file of folder (hidden ones too) with its bytes.
-QMap<QString, QByteArray> Contents(const QString& folder)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QString& name : FilesIn(folder))
-        contents.insert(name, ReadTestFile(folder + name));
-    return contents;
-}
-
 unsigned Mode(const QString& path)
 {
     struct stat st
@@ -433,7 +424,7 @@ void TestConfigSnapshot::saveRefusesUnsafeNames()
     QFETCH(QByteArray, name);
     TempWorkFolder wf;
     FillLocalCopy(wf.current());
-    const auto before = Contents(wf.current());
+    const auto before = FolderContents(wf.current());
     ScriptedMessageService msg;
     ConfigSnapshot s;
     s.RecorderType = 1;
@@ -443,7 +434,7 @@ void TestConfigSnapshot::saveRefusesUnsafeNames()
     QVERIFY2(msg.entries[0].text.startsWith(QStringLiteral("Cannot create file \"") + wf.current() + "USR."),
              qPrintable(msg.entries[0].text));
     // Nothing of the local copy changed, nothing lands outside the folder.
-    QCOMPARE(Contents(wf.current()), before);
+    QCOMPARE(FolderContents(wf.current()), before);
     QCOMPARE(FilesIn(wf.path()), QStringList{});
     QVERIFY(!QFile::exists(wf.path() + "../escape"));
 }
@@ -473,7 +464,7 @@ void TestConfigSnapshot::saveAllOrNothing()
     s.Numbers = {"999"};
     if (fault == "folder")
         QVERIFY(QDir(wf.current()).mkdir("USR.B"));
-    const auto before = Contents(wf.current());
+    const auto before = FolderContents(wf.current());
     ScriptedMessageService msg;
     {
         std::unique_ptr<ScopedFileSizeLimit> limit;
@@ -484,7 +475,7 @@ void TestConfigSnapshot::saveAllOrNothing()
         QVERIFY(!SaveSnapshot(s, wf.current(), msg));
     }
     QCOMPARE(msg.Texts(), QStringList{message.arg(wf.current())});
-    QCOMPARE(Contents(wf.current()), before); // no temporary file left, nothing replaced
+    QCOMPARE(FolderContents(wf.current()), before); // no temporary file left, nothing replaced
     QCOMPARE(Bytes(wf.current() + "BLACK.TXT"), QByteArray("123\r\n456\r\n"));
 
     // Once the fault is gone the same save goes through, with the usual result.
@@ -504,7 +495,7 @@ void TestConfigSnapshot::saveOnFullDisk()
     const QString current = fs.path() + "current/";
     QVERIFY(QDir().mkpath(current));
     FillLocalCopy(current);
-    const auto before = Contents(current);
+    const auto before = FolderContents(current);
     ConfigSnapshot s;
     s.RecorderType = 1;
     for (int i = 0; i < 40; ++i)
@@ -514,7 +505,7 @@ void TestConfigSnapshot::saveOnFullDisk()
     QVERIFY(!SaveSnapshot(s, current, msg));
     QCOMPARE(msg.entries.size(), 1);
     QVERIFY2(msg.entries[0].text.endsWith(QStringLiteral("No space left on device")), qPrintable(msg.entries[0].text));
-    QCOMPARE(Contents(current), before);
+    QCOMPARE(FolderContents(current), before);
 }
 
 void TestConfigSnapshot::saveIxtaListModeRoundTrip_data()
@@ -629,11 +620,11 @@ void TestConfigSnapshot::copyFolderAllOrNothing()
     QVERIFY(WriteTestFile(wf.get() + "B.TXT", "b"));
     FillLocalCopy(wf.current());
     QVERIFY(QDir(wf.current()).mkdir("B.TXT"));
-    const auto before = Contents(wf.current());
+    const auto before = FolderContents(wf.current());
     QString error;
     QVERIFY(!CopyFolder(wf.get(), wf.current(), &error));
     QCOMPARE(error, QStringLiteral("Cannot create file \"%1B.TXT\". Is a directory").arg(wf.current()));
-    QCOMPARE(Contents(wf.current()), before);
+    QCOMPARE(FolderContents(wf.current()), before);
     QCOMPARE(FilesIn(wf.get()), (QStringList{"A.TXT", "B.TXT"}));
 }
 
@@ -650,14 +641,14 @@ void TestConfigSnapshot::copyFolderOnFullDisk()
     for (int i = 0; i < 6; ++i)
         QVERIFY(WriteTestFile(get + "USR.U" + QString::number(i), "pw\r\n1\r\n"));
     QVERIFY(WriteTestFile(get + "MESS340.WAV", QByteArray(96 * 1024, 'm')));
-    const auto before = Contents(current);
-    const auto download = Contents(get);
+    const auto before = FolderContents(current);
+    const auto download = FolderContents(get);
     QVERIFY(fs.FillLeaving(64 * 1024));
     QString error;
     QVERIFY(!CopyFolder(get, current, &error));
     QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
-    QCOMPARE(Contents(current), before);
-    QCOMPARE(Contents(get), download);
+    QCOMPARE(FolderContents(current), before);
+    QCOMPARE(FolderContents(get), download);
 }
 
 QTEST_APPLESS_MAIN(TestConfigSnapshot)

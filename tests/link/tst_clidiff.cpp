@@ -27,18 +27,6 @@ QStringList Target(const RecorderSim& sim, const QString& user = QStringLiteral(
             QStringLiteral("--user"), user};
 }
 
-QMap<QByteArray, QByteArray> Contents(const QString& folder)
-{
-    QMap<QByteArray, QByteArray> out;
-    for (const QByteArray& name : NativeFs::PlainFiles(folder, true)) {
-        QByteArray data;
-        int err = 0;
-        NativeFs::Read(NativeFs::Join(folder, name), data, err);
-        out.insert(name, data);
-    }
-    return out;
-}
-
 // The commands that change something on the recorder.
 QList<QByteArray> Changing(const QList<QByteArray>& commands)
 {
@@ -99,7 +87,7 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     QVERIFY(Cli(wf, {"list-mode", "white"}).exitCode == 0);
     QVERIFY(WriteTestFile(wf.current() + "MESS340.6", "RIFF\x04\0\0\0WAVEnew"));
     QVERIFY(QFile::remove(wf.current() + "MESS340.WAV"));
-    const auto local = Contents(wf.current());
+    const auto local = FolderContents(wf.current());
     const qsizetype logged = sim.Commands().size();
 
     r = Cli(wf, QStringList{"diff"} + Target(sim));
@@ -145,7 +133,7 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     QVERIFY(sim.KeyLog().isEmpty());
     for (const QString& f : remote)
         QCOMPARE(sim.FileData(f), recorderBefore[f]);
-    QCOMPARE(Contents(wf.current()), local);
+    QCOMPARE(FolderContents(wf.current()), local);
     QCOMPARE(FilesIn(wf.get()), QStringList{});
     QCOMPARE(QDir(wf.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"current", "get"}));
 

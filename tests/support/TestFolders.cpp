@@ -1,5 +1,7 @@
 #include "TestFolders.h"
 
+#include "NativeFs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,18 @@ QStringList FilesIn(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
+}
+
+QMap<QByteArray, QByteArray> FolderContents(const QString& folder)
+{
+    QMap<QByteArray, QByteArray> out;
+    for (const QByteArray& name : NativeFs::PlainFiles(folder, true)) {
+        QByteArray data;
+        int err = 0;
+        NativeFs::Read(NativeFs::Join(folder, name), data, err);
+        out.insert(name, data);
+    }
+    return out;
 }
 
 QString SourceDir()

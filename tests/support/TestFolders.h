@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +26,9 @@ bool WriteTestFile(const QString& path, const QByteArray& data);
 QByteArray ReadTestFile(const QString& path);
 // Names of the plain files in folder, sorted.
 QStringList FilesIn(const QString& folder);
+// Every plain file of folder (hidden ones too) with its bytes, by byte name (account names
+// are 8-bit text).
+QMap<QByteArray, QByteArray> FolderContents(const QString& folder);
 // Folder of the source tree (for fixtures and tools).
 QString SourceDir();
 // Folder of the built programs.

@@ -1228,6 +1228,12 @@ void TestUpdater::cliCheck()
                              m_server.Url(QStringLiteral("/files/Pellaro")) +
                              QStringLiteral(" (placed by the copier)\n"));
         QVERIFY(QFileInfo::exists(m_work.path() + QStringLiteral("/uPellaro.ini")));
+        // Like every file in the work folder, the descriptor and its signature are the user's alone.
+        for (const QString& name : {QStringLiteral("/uPellaro.ini"), QStringLiteral("/uPellaro.ini.sig")})
+            QCOMPARE(QFileInfo(m_work.path() + name).permissions() &
+                         (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                     QFileDevice::Permissions());
         QVERIFY(!QFileInfo::exists(m_updates + QStringLiteral("Pellaro.temp"))); // nothing downloaded
 
         // The same answer as JSON: the server's texts as escaped strings.
