@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 QString UserDataFolder()
@@ -92,6 +93,14 @@ std::map<QString, HeldLock>& HeldLocks()
     return locks;
 }
 
+// Guards HeldLocks(): the fleet commands run one operation per thread, each on a work
+// folder of its own.
+std::mutex& HeldLocksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 WorkFolderLock::WorkFolderLock(const QString& workFolder)
@@ -103,6 +112,7 @@ WorkFolderLock::~WorkFolderLock()
 {
     if (!m_held)
         return;
+    const std::lock_guard guard(HeldLocksMutex());
     auto it = HeldLocks().find(m_path);
     if (it != HeldLocks().end() && --it->second.holders == 0)
         HeldLocks().erase(it); // the QLockFile unlocks and removes the file
@@ -112,11 +122,14 @@ bool WorkFolderLock::Acquire(QString* error, int waitMs)
 {
     if (m_held)
         return true;
-    auto it = HeldLocks().find(m_path);
-    if (it != HeldLocks().end()) {
-        ++it->second.holders;
-        m_held = true;
-        return true;
+    {
+        const std::lock_guard guard(HeldLocksMutex());
+        auto it = HeldLocks().find(m_path);
+        if (it != HeldLocks().end()) {
+            ++it->second.holders;
+            m_held = true;
+            return true;
+        }
     }
     auto file = std::make_unique<QLockFile>(m_path);
     file->setStaleLockTime(0); // only a lock whose process has ended is stale
@@ -148,6 +161,7 @@ bool WorkFolderLock::Acquire(QString* error, int waitMs)
         return false;
     }
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::lock_guard guard(HeldLocksMutex());
     HeldLocks()[m_path] = HeldLock{std::move(file), 1};
     m_held = true;
     return true;

@@ -56,13 +56,60 @@ bool ReadBytes(const QString& path, QByteArray& data)
     return true;
 }
 
+// The message files of folder "to" against those of folder "from": the short message
+// replaces the long one and the other way round.
+QStringList MessageChanges(const QString& to, const QString& from)
+{
+    QStringList changes;
+    const QString kinds[2][2] = {{ConfigFiles::ShortMessage, ConfigFiles::LongMessage},
+                                 {ConfigFiles::LongMessage, ConfigFiles::ShortMessage}};
+    for (const auto& kind : kinds) {
+        QByteArray mine;
+        if (!ReadBytes(to + kind[0], mine))
+            continue;
+        QByteArray theirs;
+        if (!ReadBytes(from + kind[0], theirs))
+            changes.append(kind[0] + QStringLiteral(" added"));
+        else if (theirs != mine)
+            changes.append(kind[0] + QStringLiteral(" differs"));
+        if (QFile::exists(from + kind[1]) && !QFile::exists(to + kind[1]))
+            changes.append(kind[1] + QStringLiteral(" removed"));
+    }
+    return changes;
+}
+
+void CompareAccounts(const QList<tFTPInfo>& older, const QList<tFTPInfo>& newer, SaveDiff& d)
+{
+    for (const tFTPInfo& a : newer) {
+        if (a.Name.isEmpty())
+            continue; // never uploaded
+        const auto there =
+            std::find_if(older.cbegin(), older.cend(), [&a](const tFTPInfo& r) { return r.Name == a.Name; });
+        if (there == older.cend()) {
+            d.accountsAdded.append(a.Name);
+            continue;
+        }
+        SaveDiff::AccountChange change{a.Name, {}};
+        if (there->Password != a.Password)
+            change.changes.append(QStringLiteral("password changed"));
+        if (there->Number != a.Number)
+            change.changes.append(QStringLiteral("number %1 -> %2").arg(Shown(there->Number), Shown(a.Number)));
+        if (!change.changes.isEmpty())
+            d.accountsChanged.append(change);
+    }
+    d.accountsAdded = Sorted(d.accountsAdded);
+    d.accountsRemoved = Sorted(d.accountsRemoved);
+    std::sort(d.accountsChanged.begin(), d.accountsChanged.end(),
+              [](const SaveDiff::AccountChange& a, const SaveDiff::AccountChange& b) { return a.name < b.name; });
+}
+
 } // namespace
 
 bool SaveDiff::Equal() const
 {
-    return !typeMismatch && accountsAdded.isEmpty() && accountsRemoved.isEmpty() && accountsChanged.isEmpty() &&
-           numbersAdded.isEmpty() && numbersRemoved.isEmpty() && !numbersReordered && listModeTo == -1 &&
-           messageChanges.isEmpty();
+    return !typeMismatch && !reportChanged && accountsAdded.isEmpty() && accountsRemoved.isEmpty() &&
+           accountsChanged.isEmpty() && numbersAdded.isEmpty() && numbersRemoved.isEmpty() && !numbersReordered &&
+           listModeTo == -1 && messageChanges.isEmpty();
 }
 
 SaveDiff CompareForSave(const ConfigSnapshot& local, const QString& localFolder, const ConfigSnapshot& recorder,
@@ -82,27 +129,7 @@ SaveDiff CompareForSave(const ConfigSnapshot& local, const QString& localFolder,
             listed.append(ConfigFiles::AccountPrefix.toLatin1() + a.Name);
         for (const QByteArray& stale : StaleAccountFiles(listed, local.Accounts))
             d.accountsRemoved.append(UserOfListedName(stale));
-        for (const tFTPInfo& a : local.Accounts) {
-            if (a.Name.isEmpty())
-                continue; // never uploaded
-            const auto there = std::find_if(recorder.Accounts.cbegin(), recorder.Accounts.cend(),
-                                            [&a](const tFTPInfo& r) { return r.Name == a.Name; });
-            if (there == recorder.Accounts.cend()) {
-                d.accountsAdded.append(a.Name);
-                continue;
-            }
-            SaveDiff::AccountChange change{a.Name, {}};
-            if (there->Password != a.Password)
-                change.changes.append(QStringLiteral("password changed"));
-            if (there->Number != a.Number)
-                change.changes.append(QStringLiteral("number %1 -> %2").arg(Shown(there->Number), Shown(a.Number)));
-            if (!change.changes.isEmpty())
-                d.accountsChanged.append(change);
-        }
-        d.accountsAdded = Sorted(d.accountsAdded);
-        d.accountsRemoved = Sorted(d.accountsRemoved);
-        std::sort(d.accountsChanged.begin(), d.accountsChanged.end(),
-                  [](const SaveDiff::AccountChange& a, const SaveDiff::AccountChange& b) { return a.name < b.name; });
+        CompareAccounts(recorder.Accounts, local.Accounts, d);
     }
 
     d.numbersAdded = Missing(local.Numbers, recorder.Numbers);
@@ -120,27 +147,44 @@ SaveDiff CompareForSave(const ConfigSnapshot& local, const QString& localFolder,
         }
     }
 
-    // The local short message replaces the recorder's long one and the other way round.
-    const QString kinds[2][2] = {{ConfigFiles::ShortMessage, ConfigFiles::LongMessage},
-                                 {ConfigFiles::LongMessage, ConfigFiles::ShortMessage}};
-    for (const auto& kind : kinds) {
-        QByteArray mine;
-        if (!ReadBytes(localFolder + kind[0], mine))
-            continue;
-        QByteArray theirs;
-        if (!ReadBytes(recorderFolder + kind[0], theirs))
-            d.messageChanges.append(kind[0] + QStringLiteral(" added"));
-        else if (theirs != mine)
-            d.messageChanges.append(kind[0] + QStringLiteral(" differs"));
-        if (QFile::exists(recorderFolder + kind[1]) && !QFile::exists(localFolder + kind[1]))
-            d.messageChanges.append(kind[1] + QStringLiteral(" removed"));
+    d.messageChanges = MessageChanges(localFolder, recorderFolder);
+    return d;
+}
+
+SaveDiff CompareConfigurations(const ConfigSnapshot& older, const QString& olderFolder, const ConfigSnapshot& newer,
+                               const QString& newerFolder)
+{
+    SaveDiff d;
+    d.localType = newer.RecorderType;
+    d.recorderType = older.RecorderType;
+    if (older.DeviceReport != newer.DeviceReport) {
+        d.reportChanged = true;
+        d.reportFrom = older.DeviceReport;
+        d.reportTo = newer.DeviceReport;
     }
+    for (const tFTPInfo& a : older.Accounts) {
+        const bool kept = std::any_of(newer.Accounts.cbegin(), newer.Accounts.cend(),
+                                      [&a](const tFTPInfo& n) { return n.Name == a.Name; });
+        if (!kept && !a.Name.isEmpty())
+            d.accountsRemoved.append(a.Name);
+    }
+    CompareAccounts(older.Accounts, newer.Accounts, d);
+    d.numbersAdded = Missing(newer.Numbers, older.Numbers);
+    d.numbersRemoved = Missing(older.Numbers, newer.Numbers);
+    d.numbersReordered = d.numbersAdded.isEmpty() && d.numbersRemoved.isEmpty() && newer.Numbers != older.Numbers;
+    if (older.ListMode != newer.ListMode) {
+        d.listModeFrom = older.ListMode;
+        d.listModeTo = newer.ListMode;
+    }
+    d.messageChanges = MessageChanges(newerFolder, olderFolder);
     return d;
 }
 
 QStringList DiffLines(const SaveDiff& d)
 {
     QStringList out;
+    if (d.reportChanged)
+        out.append(QStringLiteral("device report: %1 -> %2").arg(Shown(d.reportFrom), Shown(d.reportTo)));
     if (d.typeMismatch) {
         out.append(QStringLiteral("recorder type: %1 here, %2 on the recorder (a save stops at this check)")
                        .arg(TypeName(d.localType), TypeName(d.recorderType)));
@@ -180,7 +224,11 @@ QJsonObject DiffJson(const SaveDiff& d)
     QJsonValue listMode;
     if (d.listModeTo != -1)
         listMode = QJsonObject{{QStringLiteral("from"), d.listModeFrom}, {QStringLiteral("to"), d.listModeTo}};
+    QJsonValue report;
+    if (d.reportChanged)
+        report = QJsonObject{{QStringLiteral("from"), Shown(d.reportFrom)}, {QStringLiteral("to"), Shown(d.reportTo)}};
     return {{QStringLiteral("equal"), d.Equal()},
+            {QStringLiteral("deviceReport"), report},
             {QStringLiteral("typeMismatch"), d.typeMismatch},
             {QStringLiteral("localRecorderType"), d.localType},
             {QStringLiteral("recorderType"), d.recorderType},

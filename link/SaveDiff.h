@@ -36,6 +36,9 @@ struct SaveDiff
     int listModeFrom = -1; // the recorder's list mode and the local one, when a save changes it
     int listModeTo = -1;
     QStringList messageChanges; // "MESS340.6 added", "MESS340.6 differs", "MESS340.WAV removed"
+    bool reportChanged = false; // between two configurations of one recorder: its report line
+    QByteArray reportFrom;
+    QByteArray reportTo;
 
     bool Equal() const;
 };
@@ -44,6 +47,12 @@ struct SaveDiff
 // '/'); the folders give the message files and the recorder's "CFG.USR".
 SaveDiff CompareForSave(const ConfigSnapshot& local, const QString& localFolder, const ConfigSnapshot& recorder,
                         const QString& recorderFolder);
+
+// What changed from an older configuration of a recorder to a newer one (two backups, or a
+// backup and the recorder now): every account, the numbers, the list mode, the message files
+// and the report line, whatever the recorder is. The folders end with '/'.
+SaveDiff CompareConfigurations(const ConfigSnapshot& older, const QString& olderFolder, const ConfigSnapshot& newer,
+                               const QString& newerFolder);
 
 // One line per change, in a fixed order (accounts, numbers, list mode, message), names
 // sorted bytewise; empty when a save would change nothing.

@@ -1,7 +1,10 @@
 #include "CliConnection.h"
 
 #include "FtpClient.h"
+#include "LoadSave.h"
+
 #include "Unitstring.h"
+#include <QJsonArray>
 
 #include <cstdio>
 #include <unistd.h>
@@ -121,4 +124,47 @@ void CliProgress::Draw()
                             .arg(m_text);
     std::fputs(bar.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
+}
+
+QString StepText(const SaveStep& step)
+{
+    const QString argument = QString::fromLatin1(step.argument);
+    switch (step.kind) {
+    case SaveStep::Kind::Store:
+        return QStringLiteral("STOR ") + argument;
+    case SaveStep::Kind::Delete:
+        return QStringLiteral("DELE ") + argument;
+    case SaveStep::Kind::PatchListMode:
+        return QStringLiteral("PATCH %1 list mode %2 -> %3").arg(argument).arg(step.fromMode).arg(step.toMode);
+    case SaveStep::Kind::Key:
+        return QStringLiteral("LIST ") + argument;
+    }
+    return argument;
+}
+
+QJsonObject StepsJson(const QList<SaveStep>& steps)
+{
+    QJsonArray stored, deleted, keys, failed;
+    QJsonValue listMode;
+    for (const SaveStep& step : steps) {
+        const QString argument = QString::fromLatin1(step.argument);
+        switch (step.kind) {
+        case SaveStep::Kind::Store:
+            stored.append(argument);
+            break;
+        case SaveStep::Kind::Delete:
+            deleted.append(argument);
+            break;
+        case SaveStep::Kind::Key:
+            keys.append(argument);
+            break;
+        case SaveStep::Kind::PatchListMode:
+            listMode = QJsonObject{{QStringLiteral("from"), step.fromMode}, {QStringLiteral("to"), step.toMode}};
+            break;
+        }
+    }
+    return {{QStringLiteral("stored"), stored},
+            {QStringLiteral("deleted"), deleted},
+            {QStringLiteral("listMode"), listMode},
+            {QStringLiteral("keyCommands"), keys}};
 }

@@ -4,9 +4,12 @@
 #include "ProgressSink.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class TFtpClient;
+struct SaveStep;
 
 // The connection options shared by the commands that talk to a recorder:
 //   --host H [--port P] --user U [--password-file F]
@@ -48,3 +51,8 @@ private:
     int m_position = 0;
     QString m_text;
 };
+
+// A save's step as "STOR NAME", "DELE NAME", "PATCH CFG.USR list mode 0 -> 2", "LIST [K]...".
+QString StepText(const SaveStep& step);
+// The steps of a save as JSON: stored, deleted, listMode ({from, to} or null), keyCommands.
+QJsonObject StepsJson(const QList<SaveStep>& steps);

@@ -22,49 +22,6 @@ enum class Direction { Load, Save };
 
 const QString DryRunOption = QStringLiteral("dry-run");
 
-QString StepText(const SaveStep& step)
-{
-    const QString argument = QString::fromLatin1(step.argument);
-    switch (step.kind) {
-    case SaveStep::Kind::Store:
-        return QStringLiteral("STOR ") + argument;
-    case SaveStep::Kind::Delete:
-        return QStringLiteral("DELE ") + argument;
-    case SaveStep::Kind::PatchListMode:
-        return QStringLiteral("PATCH %1 list mode %2 -> %3").arg(argument).arg(step.fromMode).arg(step.toMode);
-    case SaveStep::Kind::Key:
-        return QStringLiteral("LIST ") + argument;
-    }
-    return argument;
-}
-
-QJsonObject StepsJson(const QList<SaveStep>& steps)
-{
-    QJsonArray stored, deleted, keys, failed;
-    QJsonValue listMode;
-    for (const SaveStep& step : steps) {
-        const QString argument = QString::fromLatin1(step.argument);
-        switch (step.kind) {
-        case SaveStep::Kind::Store:
-            stored.append(argument);
-            break;
-        case SaveStep::Kind::Delete:
-            deleted.append(argument);
-            break;
-        case SaveStep::Kind::Key:
-            keys.append(argument);
-            break;
-        case SaveStep::Kind::PatchListMode:
-            listMode = QJsonObject{{QStringLiteral("from"), step.fromMode}, {QStringLiteral("to"), step.toMode}};
-            break;
-        }
-    }
-    return {{QStringLiteral("stored"), stored},
-            {QStringLiteral("deleted"), deleted},
-            {QStringLiteral("listMode"), listMode},
-            {QStringLiteral("keyCommands"), keys}};
-}
-
 int Run(CliContext& ctx, Direction direction)
 {
     CliConnection conn;

@@ -253,10 +253,11 @@ int main(int argc, char* argv[])
         PrintUsage(stderr);
         return CliExit::Usage;
     }
+    // A group ("account", "fleet", "fleet password") is followed by one of its subcommands.
     QString name = args[i++];
-    if (!Registry().contains(name)) {
-        if (Subcommands(name).isEmpty())
-            return UsageFailure({}, QStringLiteral("unknown command ") + name);
+    if (!Registry().contains(name) && Subcommands(name).isEmpty())
+        return UsageFailure({}, QStringLiteral("unknown command ") + name);
+    while (!Registry().contains(name)) {
         if (i >= args.size()) {
             PrintGroupUsage(name, stderr);
             return CliExit::Usage;
@@ -266,7 +267,7 @@ int main(int argc, char* argv[])
             return CliExit::Ok;
         }
         const QString full = name + QLatin1Char(' ') + args[i];
-        if (!Registry().contains(full)) {
+        if (!Registry().contains(full) && Subcommands(full).isEmpty()) {
             CliErr(QStringLiteral("pellaro-cli %1: unknown subcommand %2").arg(name, args[i]));
             PrintGroupUsage(name, stderr);
             return CliExit::Usage;
