@@ -35,8 +35,9 @@ struct RecorderLink
                  const FleetOptions& options)
         : messages(options.answer), capture(workFolder),
           prompt(target.recorder.host, target.recorder.port, target.recorder.user, target.password, 1),
-          address{target.recorder.host.toLatin1(), target.recorder.port},
-          parts{snapshot, workFolder, ftp, capture, prompt, messages, progress, address, {}, {}}
+          address{target.recorder.host.toLatin1(), target.recorder.port}, parts{snapshot, workFolder, ftp,      capture,
+                                                                                prompt,   messages,   progress, address,
+                                                                                {},       {}}
     {
         BindFtpClientEvents(ftp, capture, messages);
         if (options.trace) {
@@ -45,7 +46,8 @@ struct RecorderLink
                 trace(QStringLiteral("> ") +
                       QString::fromLatin1(line.startsWith("PASS ") ? QByteArrayLiteral("PASS ****") : line));
             };
-            ftp.OnResponse = [trace = options.trace, next = ftp.OnResponse](TFtpClient& sender, const QByteArray& line) {
+            ftp.OnResponse = [trace = options.trace, next = ftp.OnResponse](TFtpClient& sender,
+                                                                            const QByteArray& line) {
                 trace(QStringLiteral("< ") + QString::fromLatin1(line));
                 if (next)
                     next(sender, line);
@@ -310,8 +312,8 @@ FleetOutcome ApplyToRecorder(const FleetTarget& target, const QString& workFolde
 
     snapshot.Modified = true;
     // The save logs in anew, confirmed once like the load.
-    link.prompt = FixedConnectPrompt(target.recorder.host, target.recorder.port, target.recorder.user,
-                                     target.password, 1);
+    link.prompt =
+        FixedConnectPrompt(target.recorder.host, target.recorder.port, target.recorder.user, target.password, 1);
     TSaveProcedure save(link.parts);
     save.SetDryRun(options.dryRun);
     save.OnStep = [&out](const SaveStep& step) { out.steps.append(step); };

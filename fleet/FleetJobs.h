@@ -50,20 +50,20 @@ QList<FleetTarget> ResolvePasswords(const QList<InventoryRecorder>& recorders);
 struct FleetOutcome
 {
     bool ok = false;
-    QStringList messages;     // the procedures' messages, in order
-    QByteArray deviceReport;  // the recorder's report line
-    QList<SaveStep> steps;    // the save's uploads, deletions, patches and key commands
-    QString note;             // what the change did ("no account X: nothing to change")
-    bool sent = false;        // a save ran (not skipped because nothing changed)
+    QStringList messages;    // the procedures' messages, in order
+    QByteArray deviceReport; // the recorder's report line
+    QList<SaveStep> steps;   // the save's uploads, deletions, patches and key commands
+    QString note;            // what the change did ("no account X: nothing to change")
+    bool sent = false;       // a save ran (not skipped because nothing changed)
     qint64 elapsedMs = 0;
 };
 
 // Options of one recorder's operation.
 struct FleetOptions
 {
-    int answer = 0;                                   // the questions' answer (see FleetMessages)
-    bool dryRun = false;                              // apply: read and report, send nothing
-    std::function<void(const QString& line)> trace;   // every FTP command and reply (password masked); may be empty
+    int answer = 0;                                 // the questions' answer (see FleetMessages)
+    bool dryRun = false;                            // apply: read and report, send nothing
+    std::function<void(const QString& line)> trace; // every FTP command and reply (password masked); may be empty
 };
 
 // Loads the recorder into workFolder (ending with '/', empty or new) with the window's load

@@ -110,7 +110,8 @@ BackupHistory::~BackupHistory()
 bool BackupHistory::Open(QString* error)
 {
     const QFileInfo info(m_folder);
-    const bool fresh = !info.exists() || (info.isDir() && QDir(m_folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    const bool fresh = !info.exists() ||
+                       (info.isDir() && QDir(m_folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     if (!fresh)
         return OpenExisting(error);
     // The backups hold the recorders' passwords: the folder is the user's alone, and so
@@ -141,7 +142,9 @@ bool BackupHistory::OpenExisting(QString* error)
         return false;
     }
     // Older or hand-made histories are made private as well.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.constData(), &st) == 0 && (st.st_mode & 077) != 0)
         ::chmod(path.constData(), 0700);
     return true;
@@ -283,8 +286,7 @@ bool BackupHistory::Log(const QString& name, QList<Version>& versions, QString* 
             continue; // this commit did not touch NAME/
         if (git_oid_is_zero(&mine))
             continue; // NAME/ removed by hand: not a backup of it
-        versions.append(Version{IdText(&id),
-                                QDateTime::fromSecsSinceEpoch(git_commit_time(commit.get()), Qt::UTC),
+        versions.append(Version{IdText(&id), QDateTime::fromSecsSinceEpoch(git_commit_time(commit.get()), Qt::UTC),
                                 QString::fromUtf8(git_commit_message(commit.get()))});
     }
     return true;
@@ -318,7 +320,8 @@ bool BackupHistory::Extract(const QString& name, const QString& revision, const 
     const Tree tree(t);
     const git_tree_entry* entry = git_tree_entry_byname(tree.get(), key.constData());
     if (!entry || git_tree_entry_type(entry) != GIT_OBJECT_TREE) {
-        *error = Tr("The backup %1 holds no configuration of %2.").arg(revision.isEmpty() ? QStringLiteral("HEAD") : revision, name);
+        *error = Tr("The backup %1 holds no configuration of %2.")
+                     .arg(revision.isEmpty() ? QStringLiteral("HEAD") : revision, name);
         return false;
     }
     git_tree* sub = nullptr;

@@ -68,8 +68,8 @@ bool ReadInventory(const QString& path, Inventory& inventory, QStringList* error
             continue;
         }
         if (seen.contains(name.toLower())) {
-            faults.append(Tr("%1: the name is used twice (names are compared without regard to letter case).")
-                              .arg(where));
+            faults.append(
+                Tr("%1: the name is used twice (names are compared without regard to letter case).").arg(where));
             continue;
         }
         seen.insert(name.toLower());
@@ -143,7 +143,9 @@ QList<InventoryRecorder> SelectRecorders(const Inventory& inventory, const QStri
 
 bool ReadPasswordFile(const QString& path, QByteArray& password, QString* error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0) {
         *error = Tr("Cannot read the password file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));

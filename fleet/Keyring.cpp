@@ -42,9 +42,9 @@ bool Store(const QString& name, const QByteArray& password, QString* error)
     const QByteArray label = QStringLiteral("Pellaro recorder %1").arg(name).toUtf8();
     // The secret travels as text; a password is one line of 8-bit text, kept as Latin-1.
     const QByteArray secret = QString::fromLatin1(password).toUtf8();
-    const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                   secret.constData(), nullptr, &failure, "recorder", key.constData(),
-                                                   nullptr);
+    const gboolean ok =
+        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
+                                   &failure, "recorder", key.constData(), nullptr);
     if (!ok) {
         *error = Tr("Cannot store the password of %1 in the keyring: %2").arg(name, Reason(failure));
         return false;

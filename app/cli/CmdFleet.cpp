@@ -58,7 +58,8 @@ void Progress(const QString& text)
 
 QString HistoryFolder(const CliContext& ctx)
 {
-    const QString dir = ctx.IsSet(HistoryOption) ? ctx.Value(HistoryOption) : ctx.workFolder + QStringLiteral("history");
+    const QString dir =
+        ctx.IsSet(HistoryOption) ? ctx.Value(HistoryOption) : ctx.workFolder + QStringLiteral("history");
     return QDir::cleanPath(QDir(dir).absolutePath());
 }
 
@@ -83,6 +84,22 @@ bool LoadInventory(const QString& path, Inventory& inventory)
         return true;
     for (const QString& e : std::as_const(errors))
         CliErr(e);
+    return false;
+}
+
+// The recorders of the inventory that --only names (all without it); false after naming
+// the ones it does not have.
+bool ChosenRecorders(const CliContext& ctx, const Inventory& inventory, QList<InventoryRecorder>& chosen)
+{
+    QStringList only;
+    for (const QString& v : ctx.options->values(OnlyOption))
+        only += v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList unknown;
+    chosen = SelectRecorders(inventory, only, &unknown);
+    if (unknown.isEmpty())
+        return true;
+    CliErr(
+        QStringLiteral("The inventory %1 has no recorder %2.").arg(inventory.path, unknown.join(QStringLiteral(", "))));
     return false;
 }
 
@@ -121,15 +138,31 @@ private:
     QStringList m_folders;
 };
 
-// The first line of the outcome's messages that says what went wrong.
+// What went wrong on one recorder, on one line: the change's note and the procedures'
+// messages, in order.
 QString FailureText(const FleetOutcome& o)
 {
-    QString text = o.note;
-    if (text.isEmpty() && !o.messages.isEmpty())
-        text = o.messages.last();
-    if (text.isEmpty())
-        text = QStringLiteral("failed");
-    return text.simplified();
+    // A fault that repeats (one per file) is named once, with its count.
+    QStringList parts;
+    QList<int> counts;
+    const auto add = [&](const QString& text) {
+        const qsizetype at = parts.indexOf(text.simplified());
+        if (at >= 0) {
+            ++counts[at];
+        } else {
+            parts.append(text.simplified());
+            counts.append(1);
+        }
+    };
+    if (!o.note.isEmpty())
+        add(o.note);
+    for (const QString& m : o.messages)
+        add(m);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (counts[i] > 1)
+            parts[i] += QStringLiteral(" (%1 times)").arg(counts[i]);
+    }
+    return parts.isEmpty() ? QStringLiteral("failed") : parts.join(QStringLiteral("; "));
 }
 
 // Prints rows as columns separated by two spaces, the last column as it is.
@@ -195,7 +228,10 @@ int RunBackup(CliContext& ctx)
         return CliExit::Failed;
     }
 
-    const QList<FleetTarget> targets = ResolvePasswords(inventory.recorders);
+    QList<InventoryRecorder> chosen;
+    if (!ChosenRecorders(ctx, inventory, chosen))
+        return CliExit::Failed;
+    const QList<FleetTarget> targets = ResolvePasswords(chosen);
     const int n = static_cast<int>(targets.size());
     QStringList folders;
     for (const FleetTarget& t : targets)
@@ -271,8 +307,8 @@ int RunBackup(CliContext& ctx)
                                               {QStringLiteral("recorders"), list}})
                         .toJson(QJsonDocument::Indented));
     } else {
-        QList<QStringList> table{{QStringLiteral("RECORDER"), QStringLiteral("RESULT"), QStringLiteral("COMMIT"),
-                                  QStringLiteral("DETAIL")}};
+        QList<QStringList> table{
+            {QStringLiteral("RECORDER"), QStringLiteral("RESULT"), QStringLiteral("COMMIT"), QStringLiteral("DETAIL")}};
         for (int i = 0; i < n; ++i) {
             const BackupRow& row = rows[static_cast<size_t>(i)];
             const bool failed = row.result == QLatin1String("failed");
@@ -326,8 +362,9 @@ int RunLog(CliContext& ctx)
         return CliExit::Failed;
     }
     for (const BackupHistory::Version& v : std::as_const(versions))
-        CliOut(QStringLiteral("%1  %2  %3")
-                   .arg(v.id.left(7), v.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")), ReportOf(v.message)));
+        CliOut(
+            QStringLiteral("%1  %2  %3")
+                .arg(v.id.left(7), v.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")), ReportOf(v.message)));
     return CliExit::Ok;
 }
 
@@ -538,15 +575,9 @@ int RunApply(CliContext& ctx)
     Inventory inventory;
     if (!LoadInventory(ctx.args.first(), inventory))
         return CliExit::Failed;
-    QStringList only;
-    for (const QString& v : ctx.options->values(OnlyOption))
-        only += v.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QStringList unknown;
-    const QList<InventoryRecorder> chosen = SelectRecorders(inventory, only, &unknown);
-    if (!unknown.isEmpty()) {
-        CliErr(QStringLiteral("The inventory %1 has no recorder %2.").arg(inventory.path, unknown.join(QStringLiteral(", "))));
+    QList<InventoryRecorder> chosen;
+    if (!ChosenRecorders(ctx, inventory, chosen))
         return CliExit::Failed;
-    }
     Scratch scratch(ctx.workFolder);
     if (!scratch.Valid()) {
         CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.Error()));
@@ -614,7 +645,8 @@ int RunApply(CliContext& ctx)
             continue;
         CliOut(targets[i].recorder.name + (dryRun ? QStringLiteral(": would send") : QStringLiteral(": sent")));
         for (const SaveStep& step : o.steps)
-            CliOut(QStringLiteral("  ") + StepText(step) + (!dryRun && !step.done ? QStringLiteral(" (failed)") : QString()));
+            CliOut(QStringLiteral("  ") + StepText(step) +
+                   (!dryRun && !step.done ? QStringLiteral(" (failed)") : QString()));
     }
     QList<QStringList> table{{QStringLiteral("RECORDER"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")}};
     for (int i = 0; i < n; ++i) {
@@ -673,11 +705,19 @@ void HistoryOptionTo(QCommandLineParser& parser)
 
 void JobsOptionTo(QCommandLineParser& parser)
 {
-    parser.addOption({JobsOption, QStringLiteral("Serve up to N recorders at a time (default 8)."), QStringLiteral("N")});
+    parser.addOption(
+        {JobsOption, QStringLiteral("Serve up to N recorders at a time (default 8)."), QStringLiteral("N")});
+}
+
+void OnlyOptionTo(QCommandLineParser& parser)
+{
+    parser.addOption({OnlyOption, QStringLiteral("Only the recorder NAME (repeat, or separate names by commas)."),
+                      QStringLiteral("NAME")});
 }
 
 void BackupOptions(QCommandLineParser& parser)
 {
+    OnlyOptionTo(parser);
     JobsOptionTo(parser);
     HistoryOptionTo(parser);
     parser.addOption(CliOption::JsonOption(QStringLiteral("the result of every recorder")));
@@ -692,24 +732,24 @@ void LogOptions(QCommandLineParser& parser)
 void DiffOptions(QCommandLineParser& parser)
 {
     HistoryOptionTo(parser);
-    parser.addOption({InventoryOption,
-                      QStringLiteral("The inventory that names the recorder (needed to compare with the recorder now)."),
-                      QStringLiteral("FILE")});
+    parser.addOption(
+        {InventoryOption,
+         QStringLiteral("The inventory that names the recorder (needed to compare with the recorder now)."),
+         QStringLiteral("FILE")});
     parser.addOption(CliOption::JsonOption(QStringLiteral("the differences")));
 }
 
 void ApplyOptions(QCommandLineParser& parser)
 {
-    parser.addOption({OnlyOption, QStringLiteral("Only the recorder NAME (repeat, or separate names by commas)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({NumbersOption, QStringLiteral("Replace the number list with the lines of FILE."),
+    OnlyOptionTo(parser);
+    parser.addOption(
+        {NumbersOption, QStringLiteral("Replace the number list with the lines of FILE."), QStringLiteral("FILE")});
+    parser.addOption({MessageOption, QStringLiteral("Encode the audio FILE as each recorder's notification message."),
                       QStringLiteral("FILE")});
-    parser.addOption({MessageOption,
-                      QStringLiteral("Encode the audio FILE as each recorder's notification message."),
-                      QStringLiteral("FILE")});
-    parser.addOption({ListModeOption, QStringLiteral("Set the list mode: none, black or white."), QStringLiteral("MODE")});
-    parser.addOption({AccountRemoveOption, QStringLiteral("Delete the FTP account NAME where it exists."),
-                      QStringLiteral("NAME")});
+    parser.addOption(
+        {ListModeOption, QStringLiteral("Set the list mode: none, black or white."), QStringLiteral("MODE")});
+    parser.addOption(
+        {AccountRemoveOption, QStringLiteral("Delete the FTP account NAME where it exists."), QStringLiteral("NAME")});
     parser.addOption({AccountSetOption,
                       QStringLiteral("Add the FTP account NAME, or change it where it exists, with the fields below."),
                       QStringLiteral("NAME")});
@@ -718,14 +758,15 @@ void ApplyOptions(QCommandLineParser& parser)
                       QStringLiteral("F")});
     parser.addOption({AccountNumberOption, QStringLiteral("--account-set: the telephone number (not on an Ixta)."),
                       QStringLiteral("N")});
-    parser.addOption({AccountLineOption, QStringLiteral("--account-set: the line, 1 to 8 (Ixta)."), QStringLiteral("L")});
+    parser.addOption(
+        {AccountLineOption, QStringLiteral("--account-set: the line, 1 to 8 (Ixta)."), QStringLiteral("L")});
     parser.addOption({DryRunOption, QStringLiteral("Load and check each recorder and print what its save would send, "
                                                    "sending nothing.")});
     JobsOptionTo(parser);
     parser.addOption(CliOption::JsonOption(QStringLiteral("the result of every recorder")));
 }
 
-const CliRegistration regBackup({"fleet backup", "INVENTORY [--jobs N] [--history DIR]",
+const CliRegistration regBackup({"fleet backup", "INVENTORY [--only NAME...] [--jobs N] [--history DIR]",
                                  "load every recorder of the inventory and commit each changed configuration to the "
                                  "backup history (git)",
                                  1, 1, &BackupOptions, &RunBackup, false});
