@@ -279,10 +279,10 @@ int RunBackup(CliContext& ctx)
             const QString detail = row.result == QLatin1String("failed")
                                        ? (row.error.isEmpty() ? FailureText(row.outcome) : row.error)
                                        : row.commit.left(7);
-            Progress(QStringLiteral("[%1/%2] %3: %4 %5 (%6 s)")
+            Progress(QStringLiteral("[%1/%2] %3: %4 (%5 s)")
                          .arg(++reported)
                          .arg(n)
-                         .arg(r.name, row.result, detail)
+                         .arg(r.name, detail.isEmpty() ? row.result : row.result + QLatin1Char(' ') + detail)
                          .arg(row.outcome.elapsedMs / 1000.0, 0, 'f', 1));
         });
 

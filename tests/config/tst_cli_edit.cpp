@@ -92,6 +92,12 @@ void TestCliEdit::conventions_data()
         << QStringList{"message"} << 2 << QByteArray() << QByteArray("pellaro-cli message import");
     QTest::newRow("group help") << QStringList{"account", "--help"} << 0
                                 << QByteArray("pellaro-cli account remove NAME") << QByteArray();
+    QTest::newRow("nested group alone") << QStringList{"fleet", "password"} << 2 << QByteArray()
+                                        << QByteArray("pellaro-cli fleet password clear NAME");
+    QTest::newRow("nested group help") << QStringList{"fleet", "--help"} << 0
+                                       << QByteArray("pellaro-cli fleet password set NAME") << QByteArray();
+    QTest::newRow("unknown nested subcommand") << QStringList{"fleet", "password", "show", "x"} << 2 << QByteArray()
+                                               << QByteArray("pellaro-cli fleet password: unknown subcommand show");
     QTest::newRow("unknown subcommand") << QStringList{"number", "sort"} << 2 << QByteArray()
                                         << QByteArray("unknown subcommand sort");
     QTest::newRow("unknown command") << QStringList{"nosuch"} << 2 << QByteArray()

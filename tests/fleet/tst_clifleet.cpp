@@ -69,8 +69,8 @@ public:
     {
         QByteArray ini = "; test fleet\n";
         for (size_t i = 0; i < sims.size(); ++i) {
-            ini += "[site-" + QByteArray::number(static_cast<int>(i) + 1) + "]\nHost=127.0.0.1\nPort=" +
-                   QByteArray::number(sims[i]->Port()) + "\nUser=ADMIN\n" +
+            ini += "[site-" + QByteArray::number(static_cast<int>(i) + 1) +
+                   "]\nHost=127.0.0.1\nPort=" + QByteArray::number(sims[i]->Port()) + "\nUser=ADMIN\n" +
                    passwordLines.value(static_cast<int>(i), "PasswordFile=admin.pw") + "\n\n";
         }
         WriteFile(InventoryPath(), ini);
@@ -83,8 +83,8 @@ public:
 
     CliRun Cli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
-        return RunPellaroCli(QStringList{QStringLiteral("--workfolder"), wf.path(), QStringLiteral("fleet")} + args, env,
-                             120000);
+        return RunPellaroCli(QStringList{QStringLiteral("--workfolder"), wf.path(), QStringLiteral("fleet")} + args,
+                             env, 120000);
     }
 
     static void WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permissions perms = {})
@@ -232,7 +232,8 @@ void TestCliFleet::failedRecordersLeaveHistoryAlone()
     const QMap<QString, QString> expected{{"site-1", "committed"}, {"site-2", "failed"}, {"site-3", "failed"}};
     QCOMPARE(Results(r.out), expected);
     // The reasons are in the summary.
-    QVERIFY2(r.out.contains("password wrong") && r.out.contains("Connection closed suddenly (4 times)"), r.out.constData());
+    QVERIFY2(r.out.contains("password wrong") && r.out.contains("Connection closed suddenly (4 times)"),
+             r.out.constData());
     QCOMPARE(CommitCount(fleet.History()), 4);
     QCOMPARE(Git(fleet.History(), {"rev-parse", "HEAD:site-2"}), site2);
     QCOMPARE(Git(fleet.History(), {"rev-parse", "HEAD:site-3"}), site3);
@@ -255,7 +256,8 @@ void TestCliFleet::applyDryRunAndNumbers()
         QCOMPARE(Changing(fleet.Sim(i).Commands()), QList<QByteArray>{});
         QCOMPARE(fleet.Sim(i).FileData("BLACK.TXT"), QByteArray("111\r\n222\r\n"));
     }
-    QVERIFY2(r.out.contains("site-1: would send\n  STOR USR.ADMIN\n  STOR USR.BOB\n  STOR BLACK.TXT\n"), r.out.constData());
+    QVERIFY2(r.out.contains("site-1: would send\n  STOR USR.ADMIN\n  STOR USR.BOB\n  STOR BLACK.TXT\n"),
+             r.out.constData());
     QVERIFY2(r.out.contains("site-3: would send\n  STOR BLACK.TXT\n  LIST [K]"), r.out.constData());
 
     r = fleet.Cli({"apply", fleet.InventoryPath(), "--numbers", numbers, "--jobs", "3"});

@@ -104,8 +104,7 @@ void TestFleet::inventoryRefusesFaults_data()
     QTest::newRow("port text") << QByteArray("[a]\nPort=ftp\n" + ok) << "Port must be a number";
     QTest::newRow("a password") << QByteArray("[a]\nHost=h\nUser=U\nPassword=hunter2\n")
                                 << "a password is never kept in the inventory";
-    QTest::newRow("two sources") << QByteArray("[a]\nHost=h\nUser=U\nPassword=keyring\nPasswordFile=f\n")
-                                 << "not both";
+    QTest::newRow("two sources") << QByteArray("[a]\nHost=h\nUser=U\nPassword=keyring\nPasswordFile=f\n") << "not both";
     QTest::newRow("no source") << QByteArray("[a]\nHost=h\nUser=U\n") << "no password source";
     QTest::newRow("space in name") << QByteArray("[site a]\n" + ok) << "the name may hold only";
     QTest::newRow("slash in name") << QByteArray("[../x]\n" + ok) << "the name may hold only";
@@ -154,7 +153,8 @@ void TestFleet::passwordFileMustBePrivate()
         QVERIFY(QFile::setPermissions(file, s.perms));
         password.clear();
         QVERIFY(!ReadPasswordFile(file, password, &error));
-        QVERIFY2(error.contains(QLatin1String(s.mode)) && error.contains(QLatin1String("chmod 600")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String(s.mode)) && error.contains(QLatin1String("chmod 600")),
+                 qPrintable(error));
         QVERIFY(password.isEmpty());
     }
     WriteFile(file, "\r\n", Private);
@@ -174,7 +174,9 @@ void TestFleet::historyCommitsOnlyChanges()
     BackupHistory history(repo);
     QString error, id1, id2, id3;
     QVERIFY2(history.Open(&error), qPrintable(error));
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(repo).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u); // the backups hold passwords
 
@@ -238,7 +240,9 @@ void TestFleet::historyKeepsBytes()
         QVERIFY(NativeFs::Read(NativeFs::Join(folder, name), a, errnum));
         QVERIFY(NativeFs::Read(NativeFs::Join(out, name), b, errnum));
         QCOMPARE(b, a);
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(NativeFs::Join(out, name).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0077, 0u);
     }
@@ -266,12 +270,12 @@ void TestFleet::configurationsCompare()
     newer.ListMode = 2;
     const SaveDiff d = CompareConfigurations(older, {}, newer, {});
     QVERIFY(!d.Equal());
-    QCOMPARE(DiffLines(d), (QStringList{"device report: 200 Sonvault IXTA 8 lines V3.1 ISE1 -> "
-                                        "200 Sonvault IXTA 8 lines V3.2 ISE1",
-                                        "account added: NEW", "account removed: OLD",
-                                        "account changed: ADMIN: password changed", "account changed: BOB: number 2 -> 4",
-                                        "number added: 333", "number removed: 111",
-                                        "list mode: Black list -> White list"}));
+    QCOMPARE(DiffLines(d),
+             (QStringList{"device report: 200 Sonvault IXTA 8 lines V3.1 ISE1 -> "
+                          "200 Sonvault IXTA 8 lines V3.2 ISE1",
+                          "account added: NEW", "account removed: OLD", "account changed: ADMIN: password changed",
+                          "account changed: BOB: number 2 -> 4", "number added: 333", "number removed: 111",
+                          "list mode: Black list -> White list"}));
     QVERIFY(!DiffLines(d).join('\n').contains(QLatin1String("zq9secret"))); // passwords never shown
 
     // On a fax server the accounts count too: this is what changed, not what a save would send.
