@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -152,6 +153,7 @@ private slots:
     void backupKeepsHistory();
     void failedRecordersLeaveHistoryAlone();
     void applyDryRunAndNumbers();
+    void applyMessageInEachLaw();
     void passwordFileReadableByOthersIsRefused();
     void passwordFromKeyring();
 };
@@ -282,6 +284,61 @@ void TestCliFleet::applyDryRunAndNumbers()
     QCOMPARE(r.exitCode, 1);
     r = fleet.Cli({"apply", fleet.InventoryPath(), "--list-mode", "white", "--numbers", numbers});
     QCOMPARE(r.exitCode, 2); // one change at a time
+}
+
+// A second of a 440 Hz tone as a 16-bit 8 kHz mono WAV.
+QByteArray ToneWave()
+{
+    QByteArray pcm;
+    for (int i = 0; i < 8000; ++i) {
+        const auto v = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+        pcm.append(static_cast<char>(v & 0xff)).append(static_cast<char>((v >> 8) & 0xff));
+    }
+    QByteArray w = "RIFF";
+    const auto u32 = [&w](quint32 x) {
+        for (int b = 0; b < 4; ++b)
+            w.append(static_cast<char>((x >> (8 * b)) & 0xff));
+    };
+    const auto u16 = [&w](quint16 x) { w.append(static_cast<char>(x & 0xff)).append(static_cast<char>(x >> 8)); };
+    u32(36 + static_cast<quint32>(pcm.size()));
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    w += "data";
+    u32(static_cast<quint32>(pcm.size()));
+    return w + pcm;
+}
+
+// The format tag of a RIFF/WAVE file's "fmt " chunk, or -1.
+int FormatTag(const QByteArray& wave)
+{
+    const qsizetype at = wave.indexOf("fmt ");
+    if (at < 0 || wave.size() < at + 10)
+        return -1;
+    return static_cast<unsigned char>(wave[at + 8]) | static_cast<unsigned char>(wave[at + 9]) << 8;
+}
+
+void TestCliFleet::applyMessageInEachLaw()
+{
+    Fleet fleet(2);
+    fleet.Sim(0).PutFile("MESS340.WAV", "RIFF old message");
+    QVERIFY2(fleet.Start(), qPrintable(fleet.error));
+    // site-2's report selects mu-law.
+    QVERIFY2(fleet.Restart(1, {"--report", "Sonvault IXTA 8 lines V3.1 IST1"}), qPrintable(fleet.error));
+    const QString source = fleet.dir.filePath(QStringLiteral("tone.wav"));
+    Fleet::WriteFile(source, ToneWave());
+
+    const CliRun r = fleet.Cli({"apply", fleet.InventoryPath(), "--message", source});
+    QVERIFY2(r.exitCode == 0, QByteArray(r.out + r.err).constData());
+    QCOMPARE(FormatTag(fleet.Sim(0).FileData("MESS340.6")), 6); // a-law
+    QCOMPARE(FormatTag(fleet.Sim(1).FileData("MESS340.6")), 7); // mu-law
+    QVERIFY(!fleet.Sim(0).HasFile("MESS340.WAV"));              // the short message replaces the long one
+    QVERIFY(Changing(fleet.Sim(0).Commands()).contains("DELE MESS340.WAV"));
 }
 
 void TestCliFleet::passwordFileReadableByOthersIsRefused()
