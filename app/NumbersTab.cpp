@@ -193,9 +193,11 @@ void TNumbersTab::NumberListGrpClick(int item)
 
 bool TNumbersTab::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != NumberListView || event->type() != QEvent::KeyPress)
+        return TServerSetupTab::eventFilter(watched, event);
     const QWidget* focus = QApplication::focusWidget();
     const bool inPlaceEditing = focus && focus != NumberListView && NumberListView->isAncestorOf(focus);
-    if (watched == NumberListView && event->type() == QEvent::KeyPress && !inPlaceEditing) {
+    if (!inPlaceEditing) {
         // NumberListViewKeyDown; keys typed into the in-place editor are the editor's.
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Insert:

@@ -35,8 +35,7 @@ public:
 
 } // namespace
 
-TServerSetupTab::TServerSetupTab(ConfigSnapshot& snapshot, IMessageService& messages, const char* name,
-                                 QWidget* parent)
+TServerSetupTab::TServerSetupTab(ConfigSnapshot& snapshot, IMessageService& messages, const char* name, QWidget* parent)
     : QWidget(parent), m_snapshot(snapshot), m_messages(messages)
 {
     setObjectName(QLatin1String(name));

@@ -13,7 +13,6 @@
 #include "RecorderRules.h"
 #include "ReplyCapture.h"
 #include "UnitUpdater.h"
-#include "UnitUserID.h"
 #include "Updater.h"
 #include "WorkFolder.h"
 

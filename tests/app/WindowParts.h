@@ -21,8 +21,7 @@
 
 #include <typeinfo>
 
-template <class T>
-T* Part(const QObject* window, const char* name)
+template <class T> T* Part(const QObject* window, const char* name)
 {
     auto* part = dynamic_cast<T*>(window->findChild<QObject*>(QLatin1String(name)));
     if (!part)
