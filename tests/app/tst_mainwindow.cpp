@@ -1001,6 +1001,9 @@ void TestMainWindow::openEditorCommittedOnEveryPath_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("frame close") << "close";
     QTest::newRow("File > Save") << "save";
+    // No path at all: the window goes with the editor open (the snapshot goes before the
+    // lists do). The local copy stays as it was and nothing is asked.
+    QTest::newRow("window destroyed") << "destroy";
 }
 
 void TestMainWindow::openEditorCommittedOnEveryPath()
@@ -1028,6 +1031,12 @@ void TestMainWindow::openEditorCommittedOnEveryPath()
         QVERIFY(w->close());
         QCOMPARE(run->messages.entries.size(), 1);
         QCOMPARE(run->messages.entries[0].caption, QStringLiteral("Closing"));
+    } else if (path == "destroy") {
+        run->windows.FormServerSetup.reset();
+        QApplication::processEvents();
+        QVERIFY(run->messages.entries.isEmpty());
+        QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("555\r\n"));
+        return;
     } else {
         Save1(w)->trigger();
         QVERIFY(run->messages.entries.isEmpty());
