@@ -33,8 +33,8 @@ void BM_ShowSnapshot(benchmark::State& state)
         g_window->ShowSnapshot();
         QApplication::processEvents(); // includes the deferred sorting and layout of the views
     }
-    if (g_window->ListViewUserID->topLevelItemCount() != count ||
-        g_window->NumberListView->topLevelItemCount() != count)
+    if (g_window->findChild<QTreeWidget*>(QStringLiteral("ListViewUserID"))->topLevelItemCount() != count ||
+        g_window->findChild<QTreeWidget*>(QStringLiteral("NumberListView"))->topLevelItemCount() != count)
         state.SkipWithError("views not filled");
     state.SetItemsProcessed(state.iterations() * 2 * count);
 }

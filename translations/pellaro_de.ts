@@ -260,6 +260,57 @@ Fortfahren?</translation>
     </message>
 </context>
 <context>
+    <name>TAccountsTab</name>
+    <message>
+        <source>Edit user list:</source>
+        <translation>Benutzer bearbeiten:</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Recorder type</source>
+        <translation>Rekordertyp</translation>
+    </message>
+    <message>
+        <source>Ixta</source>
+        <translation>Ixta</translation>
+    </message>
+    <message>
+        <source>Other devices</source>
+        <translation>Andere Geräte</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>FTP accounts</source>
+        <translation>FTP-Konten</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Leitung</translation>
+    </message>
+    <message>
+        <source>Telephone number</source>
+        <translation>Telefonnummer</translation>
+    </message>
+</context>
+<context>
     <name>TFormConnect</name>
     <message>
         <source>Ok</source>
@@ -351,10 +402,6 @@ Fortfahren?</translation>
         <translation>Black- / Whitelist</translation>
     </message>
     <message>
-        <source>Default Audio Device</source>
-        <translation>Standard-Audiogerät</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
@@ -399,114 +446,6 @@ Fortfahren?</translation>
         <translation>Ü&amp;ber...</translation>
     </message>
     <message>
-        <source>Load / Save:</source>
-        <translation>Laden / Speichern:</translation>
-    </message>
-    <message>
-        <source>&amp;Load from Sonvault</source>
-        <translation>Vom Sonvault &amp;laden</translation>
-    </message>
-    <message>
-        <source>&amp;Save to Sonvault</source>
-        <translation>An Sonvault &amp;senden</translation>
-    </message>
-    <message>
-        <source>Edit user list:</source>
-        <translation>Benutzer bearbeiten:</translation>
-    </message>
-    <message>
-        <source>New</source>
-        <translation>Neu</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Löschen</translation>
-    </message>
-    <message>
-        <source>Recorder type</source>
-        <translation>Rekordertyp</translation>
-    </message>
-    <message>
-        <source>Ixta</source>
-        <translation>Ixta</translation>
-    </message>
-    <message>
-        <source>Other devices</source>
-        <translation>Andere Geräte</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Number</source>
-        <translation>Nummer</translation>
-    </message>
-    <message>
-        <source>Message:</source>
-        <translation>Ansage:</translation>
-    </message>
-    <message>
-        <source>&amp;Delete</source>
-        <translation>&amp;Löschen</translation>
-    </message>
-    <message>
-        <source>Duration:</source>
-        <translation>Dauer:</translation>
-    </message>
-    <message>
-        <source>Playback:</source>
-        <translation>Wiedergabe:</translation>
-    </message>
-    <message>
-        <source>Audio recording format</source>
-        <translation>Aufnahmeformat</translation>
-    </message>
-    <message>
-        <source>a-Law (other countries)</source>
-        <translation>A-Law (andere Länder)</translation>
-    </message>
-    <message>
-        <source>mu-Law (U.S.A.)</source>
-        <translation>µ-Law (USA)</translation>
-    </message>
-    <message>
-        <source>Edit number list:</source>
-        <translation>Liste bearbeiten:</translation>
-    </message>
-    <message>
-        <source>&amp;New</source>
-        <translation>&amp;Neu</translation>
-    </message>
-    <message>
-        <source>&amp;Edit</source>
-        <translation>&amp;Bearbeiten</translation>
-    </message>
-    <message>
-        <source>Number list</source>
-        <translation>Nummernliste</translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation>Keine</translation>
-    </message>
-    <message>
-        <source>Black list</source>
-        <translation>Blacklist</translation>
-    </message>
-    <message>
-        <source>White list</source>
-        <translation>Whitelist</translation>
-    </message>
-    <message>
-        <source>Line</source>
-        <translation>Leitung</translation>
-    </message>
-    <message>
-        <source>Telephone number</source>
-        <translation>Telefonnummer</translation>
-    </message>
-    <message>
         <source>Closing</source>
         <translation>Beenden</translation>
     </message>
@@ -519,76 +458,8 @@ Pellaro geöffnet lassen, um das Problem zu beheben und erneut zu speichern?
 Nein beendet Pellaro, und die Änderungen gehen verloren.</translation>
     </message>
     <message>
-        <source>The recording cannot start: the sound input &quot;%1&quot; is not available or does not record 8000 Hz 16-bit mono sound.</source>
-        <translation>Die Aufnahme kann nicht beginnen: Der Toneingang „%1“ ist nicht verfügbar oder nimmt nicht mit 8000 Hz, 16 Bit, mono auf.</translation>
-    </message>
-    <message>
-        <source>The recording stopped: %1 could not be written (%2).
-The notification message was not changed.</source>
-        <translation>Die Aufnahme wurde beendet: %1 konnte nicht geschrieben werden (%2).
-Die Ansage wurde nicht geändert.</translation>
-    </message>
-    <message>
-        <source>The recording could not be stored as the notification message.
-</source>
-        <translation>Die Aufnahme konnte nicht als Ansage gespeichert werden.
-</translation>
-    </message>
-    <message>
-        <source>Delete the audio message?</source>
-        <translation>Die Ansage löschen?</translation>
-    </message>
-    <message>
         <source>Input %1</source>
         <translation>Eingang %1</translation>
-    </message>
-    <message>
-        <source>Message player</source>
-        <translation>Ansage-Wiedergabe</translation>
-    </message>
-    <message>
-        <source>Back 15 seconds</source>
-        <translation>15 Sekunden zurück</translation>
-    </message>
-    <message>
-        <source>Play / Pause</source>
-        <translation>Wiedergabe / Pause</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
-    </message>
-    <message>
-        <source>Forward 15 seconds</source>
-        <translation>15 Sekunden vor</translation>
-    </message>
-    <message>
-        <source>Record</source>
-        <translation>Aufnehmen</translation>
-    </message>
-    <message>
-        <source>Recording level</source>
-        <translation>Aufnahmepegel</translation>
-    </message>
-    <message>
-        <source>Duration</source>
-        <translation>Dauer</translation>
-    </message>
-    <message>
-        <source>Playback position</source>
-        <translation>Wiedergabeposition</translation>
-    </message>
-    <message>
-        <source>Playback</source>
-        <translation>Wiedergabe</translation>
-    </message>
-    <message>
-        <source>Recording device:</source>
-        <translation>Aufnahmegerät:</translation>
-    </message>
-    <message>
-        <source>Recording device</source>
-        <translation>Aufnahmegerät</translation>
     </message>
     <message>
         <source>Loaded %1 and %2 from %3 at %4</source>
@@ -689,6 +560,163 @@ Die Ansage wurde nicht geändert.</translation>
     <message>
         <source>Transport</source>
         <translation>Wiedergabesteuerung</translation>
+    </message>
+</context>
+<context>
+    <name>TMessageTab</name>
+    <message>
+        <source>Message:</source>
+        <translation>Ansage:</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Message player</source>
+        <translation>Ansage-Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Back 15 seconds</source>
+        <translation>15 Sekunden zurück</translation>
+    </message>
+    <message>
+        <source>Play / Pause</source>
+        <translation>Wiedergabe / Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Forward 15 seconds</source>
+        <translation>15 Sekunden vor</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnehmen</translation>
+    </message>
+    <message>
+        <source>Recording level</source>
+        <translation>Aufnahmepegel</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Dauer:</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Playback position</source>
+        <translation>Wiedergabeposition</translation>
+    </message>
+    <message>
+        <source>Playback:</source>
+        <translation>Wiedergabe:</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Recording device:</source>
+        <translation>Aufnahmegerät:</translation>
+    </message>
+    <message>
+        <source>Recording device</source>
+        <translation>Aufnahmegerät</translation>
+    </message>
+    <message>
+        <source>Audio recording format</source>
+        <translation>Aufnahmeformat</translation>
+    </message>
+    <message>
+        <source>a-Law (other countries)</source>
+        <translation>A-Law (andere Länder)</translation>
+    </message>
+    <message>
+        <source>mu-Law (U.S.A.)</source>
+        <translation>µ-Law (USA)</translation>
+    </message>
+    <message>
+        <source>Default Audio Device</source>
+        <translation>Standard-Audiogerät</translation>
+    </message>
+    <message>
+        <source>The recording cannot start: the sound input &quot;%1&quot; is not available or does not record 8000 Hz 16-bit mono sound.</source>
+        <translation>Die Aufnahme kann nicht beginnen: Der Toneingang „%1“ ist nicht verfügbar oder nimmt nicht mit 8000 Hz, 16 Bit, mono auf.</translation>
+    </message>
+    <message>
+        <source>The recording stopped: %1 could not be written (%2).
+The notification message was not changed.</source>
+        <translation>Die Aufnahme wurde beendet: %1 konnte nicht geschrieben werden (%2).
+Die Ansage wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>The recording could not be stored as the notification message.
+</source>
+        <translation>Die Aufnahme konnte nicht als Ansage gespeichert werden.
+</translation>
+    </message>
+    <message>
+        <source>Delete the audio message?</source>
+        <translation>Die Ansage löschen?</translation>
+    </message>
+</context>
+<context>
+    <name>TNumbersTab</name>
+    <message>
+        <source>Edit number list:</source>
+        <translation>Liste bearbeiten:</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Number list</source>
+        <translation>Nummernliste</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Black list</source>
+        <translation>Blacklist</translation>
+    </message>
+    <message>
+        <source>White list</source>
+        <translation>Whitelist</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+</context>
+<context>
+    <name>TServerSetupTab</name>
+    <message>
+        <source>Load / Save:</source>
+        <translation>Laden / Speichern:</translation>
+    </message>
+    <message>
+        <source>&amp;Load from Sonvault</source>
+        <translation>Vom Sonvault &amp;laden</translation>
+    </message>
+    <message>
+        <source>&amp;Save to Sonvault</source>
+        <translation>An Sonvault &amp;senden</translation>
     </message>
 </context>
 <context>

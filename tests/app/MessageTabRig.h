@@ -9,6 +9,7 @@
 #include "Startup.h"
 #include "TestFolders.h"
 #include "VirtualSound.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -71,13 +72,13 @@ struct MessageTabRig
         options.pause = [](int) {};
         options.soundSystem = sound.get();
         windows = CreatePellaroWindows(messages, std::move(options));
-        TRecorder* recorder = w()->ACMRecord1->Recorder();
+        TRecorder* recorder = ACMRecord1(w())->Recorder();
         TNotifyEvent inner = recorder->OnSample;
         recorder->OnSample = [this, inner](QObject* sender) {
             inner(sender);
             ++buffers;
         };
-        w()->PageControl1->setCurrentIndex(1);
+        PageControl1(w())->setCurrentIndex(1);
         w()->show();
         QVERIFY(QTest::qWaitForWindowExposed(w()));
     }
@@ -85,8 +86,8 @@ struct MessageTabRig
     // A click on button i of the transport strip, at its centre.
     void Click(int i) const
     {
-        const tMbButton& b = w()->MbButtons1->Button(i);
-        QTest::mouseClick(w()->MbButtons1, Qt::LeftButton, {}, QPoint(b.CenterX - 15, b.CenterY - 20));
+        const tMbButton& b = MbButtons1(w())->Button(i);
+        QTest::mouseClick(MbButtons1(w()), Qt::LeftButton, {}, QPoint(b.CenterX - 15, b.CenterY - 20));
     }
 
     // Lets the device time run for `blocks` captured buffers of 256 ms, one at a time.

@@ -7,6 +7,7 @@
 #include "Startup.h"
 #include "TestFolders.h"
 #include "VirtualSound.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,13 +60,13 @@ int main(int argc, char* argv[])
     options.soundSystem = &sound;
     PellaroWindows windows = CreatePellaroWindows(messages, options);
     TFormServerSetup* w = windows.FormServerSetup.get();
-    w->PageControl1->setCurrentIndex(1);
+    PageControl1(w)->setCurrentIndex(1);
     w->show();
     Settle();
     Grab(w, out + "/message-idle.png");
 
     // Recording: 12.3 s captured so far.
-    w->MbButtons1ButtonClick(w->MbButtons1, 4);
+    w->MbButtons1ButtonClick(MbButtons1(w), 4);
     for (int i = 0; i < 48; ++i) {
         clock->AdvanceMs(256);
         Settle(15);
@@ -75,16 +76,16 @@ int main(int argc, char* argv[])
     w->Timer1Timer();
     Settle();
     Grab(w, out + "/message-recording.png");
-    w->MbButtons1ButtonClick(w->MbButtons1, 2);
+    w->MbButtons1ButtonClick(MbButtons1(w), 2);
 
     // Playing the new message, at second 5 of 12.
-    w->MbButtons1ButtonClick(w->MbButtons1, 1);
-    w->ACMWaveOut1->SetTimePosition(5);
+    w->MbButtons1ButtonClick(MbButtons1(w), 1);
+    ACMWaveOut1(w)->SetTimePosition(5);
     clock->AdvanceMs(300);
     Settle();
     w->Timer1Timer();
     Settle();
     Grab(w, out + "/message-playing.png");
-    w->MbButtons1ButtonClick(w->MbButtons1, 2);
+    w->MbButtons1ButtonClick(MbButtons1(w), 2);
     return messages.entries.isEmpty() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "UnitConnect.h"
 #include "UnitProgress.h"
 #include "UnitUserID.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,14 +93,14 @@ int main(int argc, char* argv[])
 
     const char* tabs[] = {"main-accounts.png", "main-message.png", "main-numbers.png"};
     for (int i = 0; i < 3; ++i) {
-        main->PageControl1->setCurrentIndex(i);
+        PageControl1(main)->setCurrentIndex(i);
         if (i == 0)
-            main->ListViewUserID->setCurrentItem(main->ListViewUserID->topLevelItem(1));
+            ListViewUserID(main)->setCurrentItem(ListViewUserID(main)->topLevelItem(1));
         QApplication::processEvents();
         Grab(main, out + "/" + tabs[i]);
     }
     main->resize(main->minimumSize());
-    main->PageControl1->setCurrentIndex(1);
+    PageControl1(main)->setCurrentIndex(1);
     QApplication::processEvents();
     Grab(main, out + "/main-minimum.png");
 

@@ -12,6 +12,7 @@
 #include "UnitUpdater.h"
 #include "UnitUserID.h"
 #include "Updater.h"
+#include "WindowParts.h"
 #include "WorkFolder.h"
 
 #include <QAbstractButton>
@@ -208,10 +209,10 @@ void TestMainWindow::layout()
     QVERIFY(w->statusBar());
     QCOMPARE(w->statusBar()->currentMessage(), QString());
 
-    QCOMPARE(w->PageControl1->count(), 3);
-    QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("FTP accounts"));
-    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("Notification message"));
-    QCOMPARE(w->PageControl1->tabText(2), QStringLiteral("Black / White List"));
+    QCOMPARE(PageControl1(w)->count(), 3);
+    QCOMPARE(PageControl1(w)->tabText(0), QStringLiteral("FTP accounts"));
+    QCOMPARE(PageControl1(w)->tabText(1), QStringLiteral("Notification message"));
+    QCOMPARE(PageControl1(w)->tabText(2), QStringLiteral("Black / White List"));
 
     // Menus with their separators.
     QStringList menus;
@@ -225,19 +226,19 @@ void TestMainWindow::layout()
                                  "Edit: Delete all FTP accounts|Delete all items in number list",
                                  "&Help: &Contents|Check &Update|&About..."}));
 
-    const QList<std::pair<QPushButton*, QString>> buttons{{w->ButtonNew, "New"},
-                                                          {w->ButtonEdit, "Edit"},
-                                                          {w->ButtonDelete, "Delete"},
-                                                          {w->ButtonUpdateLocal, "&Load from Sonvault"},
-                                                          {w->ButtonUpdateFaxServer, "&Save to Sonvault"},
-                                                          {w->DeleteMsg, "&Delete"},
-                                                          {w->ButtonUpdateLocal2, "&Load from Sonvault"},
-                                                          {w->ButtonUpdateFaxServer2, "&Save to Sonvault"},
-                                                          {w->NewNumberBtn, "&New"},
-                                                          {w->EditNumberBtn, "&Edit"},
-                                                          {w->DeleteNumberBtn, "&Delete"},
-                                                          {w->ButtonUpdateLocal3, "&Load from Sonvault"},
-                                                          {w->ButtonUpdateFaxServer3, "&Save to Sonvault"}};
+    const QList<std::pair<QPushButton*, QString>> buttons{{ButtonNew(w), "New"},
+                                                          {ButtonEdit(w), "Edit"},
+                                                          {ButtonDelete(w), "Delete"},
+                                                          {ButtonUpdateLocal(w), "&Load from Sonvault"},
+                                                          {ButtonUpdateFaxServer(w), "&Save to Sonvault"},
+                                                          {DeleteMsg(w), "&Delete"},
+                                                          {ButtonUpdateLocal2(w), "&Load from Sonvault"},
+                                                          {ButtonUpdateFaxServer2(w), "&Save to Sonvault"},
+                                                          {NewNumberBtn(w), "&New"},
+                                                          {EditNumberBtn(w), "&Edit"},
+                                                          {DeleteNumberBtn(w), "&Delete"},
+                                                          {ButtonUpdateLocal3(w), "&Load from Sonvault"},
+                                                          {ButtonUpdateFaxServer3(w), "&Save to Sonvault"}};
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         // Design sizes are the least sizes: 130 x 25 buttons on a panel 145 wide.
@@ -251,29 +252,29 @@ void TestMainWindow::layout()
             t << b->text();
         return t;
     };
-    QCOMPARE(w->RecorderType->title(), QStringLiteral("Recorder type"));
-    QCOMPARE(radios(w->RecorderTypeItems), (QStringList{"Ixta", "Other devices"}));
-    QCOMPARE(w->AudioFormatChoice->title(), QStringLiteral("Audio recording format"));
-    QCOMPARE(radios(w->AudioFormatChoiceItems), (QStringList{"a-Law (other countries)", "mu-Law (U.S.A.)"}));
-    QCOMPARE(w->AudioFormatChoiceItems->checkedId(), 0);
-    QCOMPARE(w->NumberListGrp->title(), QStringLiteral("Number list"));
-    QCOMPARE(radios(w->NumberListGrpItems), (QStringList{"None", "Black list", "White list"}));
-    QCOMPARE(w->NumberListGrpItems->checkedId(), 0);
+    QCOMPARE(RecorderType(w)->title(), QStringLiteral("Recorder type"));
+    QCOMPARE(radios(RecorderTypeItems(w)), (QStringList{"Ixta", "Other devices"}));
+    QCOMPARE(AudioFormatChoice(w)->title(), QStringLiteral("Audio recording format"));
+    QCOMPARE(radios(AudioFormatChoiceItems(w)), (QStringList{"a-Law (other countries)", "mu-Law (U.S.A.)"}));
+    QCOMPARE(AudioFormatChoiceItems(w)->checkedId(), 0);
+    QCOMPARE(NumberListGrp(w)->title(), QStringLiteral("Number list"));
+    QCOMPARE(radios(NumberListGrpItems(w)), (QStringList{"None", "Black list", "White list"}));
+    QCOMPARE(NumberListGrpItems(w)->checkedId(), 0);
 
-    QCOMPARE(w->ListViewUserID->headerItem()->text(0), QStringLiteral("Name"));
-    QVERIFY(w->ListViewUserID->columnWidth(0) >= 125);
-    QVERIFY(w->ListViewUserID->columnWidth(1) >= 125);
-    QCOMPARE(w->NumberListView->columnCount(), 1);
-    QCOMPARE(w->NumberListView->headerItem()->text(0), QStringLiteral("Number"));
-    QCOMPARE(w->MbButtons1->objectName(), QStringLiteral("MbButtons1"));
-    QCOMPARE(w->MbButtons1->minimumSize(), QSize(289, 81));
-    QCOMPARE(w->RecordLevelPg->value(), 0);
+    QCOMPARE(ListViewUserID(w)->headerItem()->text(0), QStringLiteral("Name"));
+    QVERIFY(ListViewUserID(w)->columnWidth(0) >= 125);
+    QVERIFY(ListViewUserID(w)->columnWidth(1) >= 125);
+    QCOMPARE(NumberListView(w)->columnCount(), 1);
+    QCOMPARE(NumberListView(w)->headerItem()->text(0), QStringLiteral("Number"));
+    QCOMPARE(MbButtons1(w)->objectName(), QStringLiteral("MbButtons1"));
+    QCOMPARE(MbButtons1(w)->minimumSize(), QSize(289, 81));
+    QCOMPARE(RecordLevelPg(w)->value(), 0);
 
     // The entry created the other windows, owned by the main window.
     QVERIFY(run->windows.FormFTPAccount && run->windows.FormFTPAccount->parent() == w);
     QVERIFY(run->windows.FormProgress && run->windows.FormProgress->parent() == w);
     QVERIFY(run->windows.FormConnect && run->windows.FormConnect->parent() == w);
-    QCOMPARE(w->MbButtons1->ButtonCount(), 5);
+    QCOMPARE(MbButtons1(w)->ButtonCount(), 5);
 }
 
 void TestMainWindow::firstRunOnEmptyDataHome()
@@ -293,11 +294,11 @@ void TestMainWindow::firstRunOnEmptyDataHome()
     QVERIFY(w->Address().isEmpty());
     QCOMPARE(w->SortColumn(), 0);
     // An empty local copy: no accounts, no numbers, list mode None, other devices.
-    QCOMPARE(w->ListViewUserID->topLevelItemCount(), 0);
-    QCOMPARE(w->NumberListView->topLevelItemCount(), 0);
-    QCOMPARE(w->NumberListGrpItems->checkedId(), 0);
-    QCOMPARE(w->RecorderTypeItems->checkedId(), 1);
-    QCOMPARE(w->ListViewUserID->headerItem()->text(1), QStringLiteral("Telephone number"));
+    QCOMPARE(ListViewUserID(w)->topLevelItemCount(), 0);
+    QCOMPARE(NumberListView(w)->topLevelItemCount(), 0);
+    QCOMPARE(NumberListGrpItems(w)->checkedId(), 0);
+    QCOMPARE(RecorderTypeItems(w)->checkedId(), 1);
+    QCOMPARE(ListViewUserID(w)->headerItem()->text(1), QStringLiteral("Telephone number"));
     QVERIFY(run->messages.entries.isEmpty());
 
     // Centred at the design size: 555 x 454 below the menu bar.
@@ -388,7 +389,7 @@ void TestMainWindow::settingsAcrossRestart()
         w->resize(610, 520);
         w->SetAddress("192.168.10.20");
         w->SetPort(2121);
-        ClickHeader(w->ListViewUserID, 1);
+        ClickHeader(ListViewUserID(w), 1);
         QCOMPARE(w->SortColumn(), 1);
         QVERIFY(w->close());
     }
@@ -432,10 +433,10 @@ void TestMainWindow::captureDevices()
     TempWorkFolder work;
     auto run = Start(work.path(), devices);
     QStringList items;
-    for (int i = 0; i < run->w()->RecordDevicesCB->count(); ++i)
-        items << run->w()->RecordDevicesCB->itemText(i);
+    for (int i = 0; i < RecordDevicesCB(run->w())->count(); ++i)
+        items << RecordDevicesCB(run->w())->itemText(i);
     QCOMPARE(items, QStringList{"Default Audio Device"} + devices);
-    QCOMPARE(run->w()->RecordDevicesCB->currentIndex(), 0);
+    QCOMPARE(RecordDevicesCB(run->w())->currentIndex(), 0);
 }
 
 void TestMainWindow::sortingKeptAfterRestart()
@@ -447,25 +448,25 @@ void TestMainWindow::sortingKeptAfterRestart()
     {
         auto run = Start(work.path());
         TFormServerSetup* w = run->w();
-        QCOMPARE(Column(w->ListViewUserID, 0), (QStringList{"ALAN", "Alice", "bob"}));
+        QCOMPARE(Column(ListViewUserID(w), 0), (QStringList{"ALAN", "Alice", "bob"}));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        ClickHeader(w->ListViewUserID, 1);
-        QCOMPARE(Column(w->ListViewUserID, 0), (QStringList{"Alice", "ALAN", "bob"}));
-        ClickHeader(w->ListViewUserID, 0);
-        QCOMPARE(Column(w->ListViewUserID, 0), (QStringList{"ALAN", "Alice", "bob"}));
-        ClickHeader(w->ListViewUserID, 1);
+        ClickHeader(ListViewUserID(w), 1);
+        QCOMPARE(Column(ListViewUserID(w), 0), (QStringList{"Alice", "ALAN", "bob"}));
+        ClickHeader(ListViewUserID(w), 0);
+        QCOMPARE(Column(ListViewUserID(w), 0), (QStringList{"ALAN", "Alice", "bob"}));
+        ClickHeader(ListViewUserID(w), 1);
         // Every row still points at its own account.
         for (int i = 0; i < 3; ++i) {
-            const QTreeWidgetItem* row = w->ListViewUserID->topLevelItem(i);
+            const QTreeWidgetItem* row = ListViewUserID(w)->topLevelItem(i);
             QCOMPARE(row->text(0).toLatin1(), w->Snapshot().Accounts[Index(row)].Name);
         }
         QVERIFY(w->close());
     }
     auto again = Start(work.path());
     QCOMPARE(again->w()->SortColumn(), 1);
-    QCOMPARE(Column(again->w()->ListViewUserID, 1), (QStringList{"1", "2", "3"}));
-    QCOMPARE(again->w()->ListViewUserID->headerItem()->text(1), QStringLiteral("Telephone number"));
+    QCOMPARE(Column(ListViewUserID(again->w()), 1), (QStringList{"1", "2", "3"}));
+    QCOMPARE(ListViewUserID(again->w())->headerItem()->text(1), QStringLiteral("Telephone number"));
 }
 
 void TestMainWindow::sortColumnOutOfRange_data()
@@ -488,16 +489,16 @@ void TestMainWindow::sortColumnOutOfRange()
     TFormServerSetup* w = run->w();
     QCOMPARE(w->SortColumn(), column);
     // Every pair compares equal: the rows stay in the order of the accounts.
-    QCOMPARE(w->ListViewUserID->topLevelItemCount(), 3);
+    QCOMPARE(ListViewUserID(w)->topLevelItemCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        const QTreeWidgetItem* row = w->ListViewUserID->topLevelItem(i);
+        const QTreeWidgetItem* row = ListViewUserID(w)->topLevelItem(i);
         QCOMPARE(Index(row), i);
-        QCOMPARE(w->ListViewUserIDCompare(row, w->ListViewUserID->topLevelItem((i + 1) % 3)), 0);
+        QCOMPARE(w->ListViewUserIDCompare(row, ListViewUserID(w)->topLevelItem((i + 1) % 3)), 0);
     }
     // A new account is added at the end, unsorted, and the column survives the close.
     FillEditor(QStringLiteral("aaron"), QStringLiteral("pw"), QStringLiteral("5"));
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
-    QCOMPARE(Column(w->ListViewUserID, 0).last(), QStringLiteral("AARON"));
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
+    QCOMPARE(Column(ListViewUserID(w), 0).last(), QStringLiteral("AARON"));
     run->messages.Answer(MsgResult::No);
     QVERIFY(w->close());
     QCOMPARE(ReadSettings(work.path() + "pellaro.ini").SortColumn, column);
@@ -524,22 +525,22 @@ void TestMainWindow::newAccount()
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     FillEditor(QStringLiteral("anna"), QStringLiteral("secret"), number);
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
     QCOMPARE(w->Snapshot().Accounts.size(), 2);
     QCOMPARE(w->Snapshot().Accounts[1], (tFTPInfo{"ANNA", "secret", stored}));
     QVERIFY(w->Snapshot().Modified);
     // Shown in upper case, sorted in, selected, pointing at the new account.
-    QCOMPARE(Column(w->ListViewUserID, 0), (QStringList{"ANNA", "ZOE"}));
-    QTreeWidgetItem* row = w->ListViewUserID->topLevelItem(0);
+    QCOMPARE(Column(ListViewUserID(w), 0), (QStringList{"ANNA", "ZOE"}));
+    QTreeWidgetItem* row = ListViewUserID(w)->topLevelItem(0);
     QVERIFY(row->isSelected());
     QCOMPARE(Index(row), 1);
     QCOMPARE(row->text(1).toLatin1(), stored);
 
     // Cancel changes nothing.
     FillEditor(QStringLiteral("mary"), QStringLiteral("pw"), QStringLiteral("1"), false);
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
     QCOMPARE(w->Snapshot().Accounts.size(), 2);
-    QCOMPARE(w->ListViewUserID->topLevelItemCount(), 2);
+    QCOMPARE(ListViewUserID(w)->topLevelItemCount(), 2);
 }
 
 void TestMainWindow::duplicateOfLoadedLowerCaseName()
@@ -550,7 +551,7 @@ void TestMainWindow::duplicateOfLoadedLowerCaseName()
     TFormServerSetup* w = run->w();
     QCOMPARE(w->Snapshot().Accounts[0].Name, QByteArray("anna"));
     FillEditor(QStringLiteral("ANNA"), QStringLiteral("x"), QStringLiteral("1"));
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
     QCOMPARE(run->messages.Texts(), QStringList{"FTP Username ANNA is already in use."});
     QCOMPARE(w->Snapshot().Accounts.size(), 1);
     QVERIFY(!w->Snapshot().Modified);
@@ -566,8 +567,8 @@ void TestMainWindow::editWithEnterKey()
     TFormServerSetup* w = run->w();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTreeWidgetItem* alan = Row(w->ListViewUserID, QStringLiteral("ALAN"));
-    w->ListViewUserID->setCurrentItem(alan);
+    QTreeWidgetItem* alan = Row(ListViewUserID(w), QStringLiteral("ALAN"));
+    ListViewUserID(w)->setCurrentItem(alan);
 
     // Enter opens the editor on the account; a number that is no line shows 4; the new name
     // is stored in upper case and the list is not sorted again.
@@ -583,7 +584,7 @@ void TestMainWindow::editWithEnterKey()
         if (dlg->isVisible())
             dlg->reject();
     });
-    QTest::keyClick(w->ListViewUserID, Qt::Key_Return);
+    QTest::keyClick(ListViewUserID(w), Qt::Key_Return);
     // The release of that Return reaches the list once the editor is gone: it must not open
     // the editor again.
     bool reopened = false;
@@ -593,19 +594,19 @@ void TestMainWindow::editWithEnterKey()
             static_cast<QDialog*>(modal)->reject();
         },
         200);
-    QTest::keyRelease(w->ListViewUserID, Qt::Key_Return);
+    QTest::keyRelease(ListViewUserID(w), Qt::Key_Return);
     QTest::qWait(250);
     QVERIFY(!reopened);
     QCOMPARE(caption, QStringLiteral("Edit FTP User"));
     QCOMPARE(shownLine, 4);
     QCOMPARE(w->Snapshot().Accounts[Index(alan)], (tFTPInfo{"ZED", "a", "4"}));
-    QCOMPARE(Column(w->ListViewUserID, 0), (QStringList{"ZED", "BOB"}));
+    QCOMPARE(Column(ListViewUserID(w), 0), (QStringList{"ZED", "BOB"}));
     QCOMPARE(alan->text(1), QStringLiteral("4"));
     QVERIFY(w->Snapshot().Modified);
 
     // Without a selection Edit does nothing.
-    w->ListViewUserID->clearSelection();
-    QTest::mouseClick(w->ButtonEdit, Qt::LeftButton);
+    ListViewUserID(w)->clearSelection();
+    QTest::mouseClick(ButtonEdit(w), Qt::LeftButton);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -619,18 +620,18 @@ void TestMainWindow::deleteAccountRenumbers()
     TFormServerSetup* w = run->w();
     QTreeWidgetItem* target = nullptr;
     for (int i = 0; i < 3; ++i) {
-        if (Index(w->ListViewUserID->topLevelItem(i)) == 1)
-            target = w->ListViewUserID->topLevelItem(i);
+        if (Index(ListViewUserID(w)->topLevelItem(i)) == 1)
+            target = ListViewUserID(w)->topLevelItem(i);
     }
     const QString name = target->text(0);
-    w->ListViewUserID->setCurrentItem(target);
+    ListViewUserID(w)->setCurrentItem(target);
 
     run->messages.Answer(MsgResult::No);
-    QTest::keyClick(w->ListViewUserID, Qt::Key_Delete);
+    QTest::keyClick(ListViewUserID(w), Qt::Key_Delete);
     QCOMPARE(w->Snapshot().Accounts.size(), 3);
     QVERIFY(!w->Snapshot().Modified);
 
-    QTest::keyClick(w->ListViewUserID, Qt::Key_Delete); // answered Yes
+    QTest::keyClick(ListViewUserID(w), Qt::Key_Delete); // answered Yes
     const Entry& ask = run->messages.entries.last();
     QCOMPARE(ask.text, "Do you want to delete the entry for " + name + "?");
     QCOMPARE(ask.caption, QStringLiteral("Pellaro"));
@@ -638,10 +639,10 @@ void TestMainWindow::deleteAccountRenumbers()
     QCOMPARE(ask.buttons, MsgButtons::YesNo);
     QCOMPARE(w->Snapshot().Accounts.size(), 2);
     QVERIFY(w->Snapshot().Modified);
-    QCOMPARE(w->ListViewUserID->topLevelItemCount(), 2);
+    QCOMPARE(ListViewUserID(w)->topLevelItemCount(), 2);
     QList<int> indices;
     for (int i = 0; i < 2; ++i) {
-        const QTreeWidgetItem* row = w->ListViewUserID->topLevelItem(i);
+        const QTreeWidgetItem* row = ListViewUserID(w)->topLevelItem(i);
         indices << Index(row);
         QCOMPARE(row->text(0).toLatin1(), w->Snapshot().Accounts[Index(row)].Name);
         QVERIFY(row->text(0) != name);
@@ -671,7 +672,7 @@ void TestMainWindow::deleteAllWithCancel()
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     run->messages.Answer(MsgResult(answer));
-    (accounts ? w->Deleteall1 : w->Deleteallitemsinnumberlist1)->trigger();
+    (accounts ? Deleteall1(w) : Deleteallitemsinnumberlist1(w))->trigger();
     const Entry& ask = run->messages.entries.last();
     QCOMPARE(ask.text, accounts ? QStringLiteral("All FTP account entries will be deleted.")
                                 : QStringLiteral("The number list will be cleared."));
@@ -681,9 +682,9 @@ void TestMainWindow::deleteAllWithCancel()
     const bool cleared = MsgResult(answer) == MsgResult::Ok;
     QCOMPARE(w->Snapshot().Modified, cleared);
     QCOMPARE(w->Snapshot().Accounts.size(), accounts && cleared ? 0 : 2);
-    QCOMPARE(w->ListViewUserID->topLevelItemCount(), accounts && cleared ? 0 : 2);
+    QCOMPARE(ListViewUserID(w)->topLevelItemCount(), accounts && cleared ? 0 : 2);
     QCOMPARE(w->Snapshot().Numbers.size(), !accounts && cleared ? 0 : 2);
-    QCOMPARE(w->NumberListView->topLevelItemCount(), !accounts && cleared ? 0 : 2);
+    QCOMPARE(NumberListView(w)->topLevelItemCount(), !accounts && cleared ? 0 : 2);
 }
 
 void TestMainWindow::recorderTypeAndLineCheck()
@@ -694,24 +695,24 @@ void TestMainWindow::recorderTypeAndLineCheck()
     TFormServerSetup* w = run->w();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->RecorderTypeItems->checkedId(), 1);
+    QCOMPARE(RecorderTypeItems(w)->checkedId(), 1);
 
     // Clicking the selected type changes nothing.
-    ClickRadio(w->RecorderTypeItems, 1);
+    ClickRadio(RecorderTypeItems(w), 1);
     QVERIFY(!w->Snapshot().Modified);
     QVERIFY(w->CheckLineNumbers());
 
-    ClickRadio(w->RecorderTypeItems, 0);
+    ClickRadio(RecorderTypeItems(w), 0);
     QCOMPARE(w->Snapshot().RecorderType, 0);
     QVERIFY(w->Snapshot().Modified);
-    QCOMPARE(w->ListViewUserID->headerItem()->text(1), QStringLiteral("Line"));
+    QCOMPARE(ListViewUserID(w)->headerItem()->text(1), QStringLiteral("Line"));
     QCOMPARE(w->Snapshot().Accounts[0].Number, QByteArray("0301234")); // never converted
     QVERIFY(!w->CheckLineNumbers());
     QCOMPARE(run->messages.entries.size(), 1);
     QVERIFY(run->messages.entries[0].text.startsWith("User JOHN is assigned an invalid line number.\n"));
 
-    ClickRadio(w->RecorderTypeItems, 1);
-    QCOMPARE(w->ListViewUserID->headerItem()->text(1), QStringLiteral("Telephone number"));
+    ClickRadio(RecorderTypeItems(w), 1);
+    QCOMPARE(ListViewUserID(w)->headerItem()->text(1), QStringLiteral("Telephone number"));
     QVERIFY(w->CheckLineNumbers());
     QCOMPARE(run->messages.entries.size(), 1);
 }
@@ -722,19 +723,19 @@ void TestMainWindow::newNumberCancelled()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "111\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    w->PageControl1->setCurrentIndex(2);
+    PageControl1(w)->setCurrentIndex(2);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::mouseClick(w->NewNumberBtn, Qt::LeftButton);
-    QLineEdit* editor = NumberEditor(w->NumberListView);
+    QTest::mouseClick(NewNumberBtn(w), Qt::LeftButton);
+    QLineEdit* editor = NumberEditor(NumberListView(w));
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
     // The empty number stays in memory and marks the snapshot as changed...
     QCOMPARE(w->Snapshot().Numbers, (QList<QByteArray>{"111", ""}));
     QVERIFY(w->Snapshot().Modified);
-    QCOMPARE(w->NumberListView->topLevelItemCount(), 2);
+    QCOMPARE(NumberListView(w)->topLevelItemCount(), 2);
     // ...and is gone after writing and reading the local copy.
-    w->Save1->trigger();
+    Save1(w)->trigger();
     ConfigSnapshot back;
     QVERIFY(LoadSnapshot(back, work.current(), run->messages));
     QCOMPARE(back.Numbers, QList<QByteArray>{"111"});
@@ -746,10 +747,10 @@ void TestMainWindow::numberEditing()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "555\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    w->PageControl1->setCurrentIndex(2);
+    PageControl1(w)->setCurrentIndex(2);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTreeWidget* view = w->NumberListView;
+    QTreeWidget* view = NumberListView(w);
 
     // Insert starts a new number; the accepted text reaches the list; the same number twice is kept.
     for (int i = 0; i < 2; ++i) {
@@ -782,7 +783,7 @@ void TestMainWindow::numberEditing()
     // Accepting an unchanged text is no change.
     w->Snapshot().Modified = false;
     view->setCurrentItem(Row(view, QStringLiteral("556")));
-    QTest::mouseClick(w->EditNumberBtn, Qt::LeftButton);
+    QTest::mouseClick(EditNumberBtn(w), Qt::LeftButton);
     editor = NumberEditor(view);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -796,7 +797,7 @@ void TestMainWindow::deleteNumberRenumbers()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "333\r\n111\r\n222\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    QTreeWidget* view = w->NumberListView;
+    QTreeWidget* view = NumberListView(w);
     QTreeWidgetItem* first = Row(view, QStringLiteral("333"));
     QCOMPARE(Index(first), 0);
     view->setCurrentItem(first);
@@ -814,7 +815,7 @@ void TestMainWindow::deleteNumberRenumbers()
 
     // An edit after the renumbering changes the right number.
     view->setCurrentItem(Row(view, QStringLiteral("222")));
-    QTest::mouseClick(w->EditNumberBtn, Qt::LeftButton);
+    QTest::mouseClick(EditNumberBtn(w), Qt::LeftButton);
     QLineEdit* editor = NumberEditor(view);
     QVERIFY(editor);
     editor->selectAll();
@@ -824,7 +825,7 @@ void TestMainWindow::deleteNumberRenumbers()
 
     // No deletes nothing.
     run->messages.Answer(MsgResult::No);
-    QTest::mouseClick(w->DeleteNumberBtn, Qt::LeftButton);
+    QTest::mouseClick(DeleteNumberBtn(w), Qt::LeftButton);
     QCOMPARE(w->Snapshot().Numbers.size(), 2);
 }
 
@@ -836,10 +837,10 @@ void TestMainWindow::listModeIsNoChange()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "1\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    w->PageControl1->setCurrentIndex(2);
+    PageControl1(w)->setCurrentIndex(2);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    ClickRadio(w->NumberListGrpItems, 2);
+    ClickRadio(NumberListGrpItems(w), 2);
     QCOMPARE(w->Snapshot().ListMode, 2);
     QVERIFY(!w->Snapshot().Modified);
     QVERIFY(w->close());
@@ -857,16 +858,16 @@ void TestMainWindow::listModeOutOfRangeKept()
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     QCOMPARE(w->Snapshot().ListMode, 7);
-    QCOMPARE(w->NumberListGrpItems->checkedId(), -1);
-    w->Save1->trigger();
+    QCOMPARE(NumberListGrpItems(w)->checkedId(), -1);
+    Save1(w)->trigger();
     QCOMPARE(ReadTestFile(work.current() + "CFG.USR"), QByteArray("a\rb\rc\r7\re\rf\rg\rh\r"));
     // Choosing a mode afterwards works as usual.
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->PageControl1->setCurrentIndex(2);
-    ClickRadio(w->NumberListGrpItems, 1);
+    PageControl1(w)->setCurrentIndex(2);
+    ClickRadio(NumberListGrpItems(w), 1);
     QCOMPARE(w->Snapshot().ListMode, 1);
-    QCOMPARE(w->NumberListGrpItems->checkedId(), 1);
+    QCOMPARE(NumberListGrpItems(w)->checkedId(), 1);
 }
 
 void TestMainWindow::closeQuestion_data()
@@ -889,8 +890,8 @@ void TestMainWindow::closeQuestion()
     TFormServerSetup* w = run->w();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->ListViewUserID->setCurrentItem(Row(w->ListViewUserID, QStringLiteral("B")));
-    QTest::mouseClick(w->ButtonDelete, Qt::LeftButton);
+    ListViewUserID(w)->setCurrentItem(Row(ListViewUserID(w), QStringLiteral("B")));
+    QTest::mouseClick(ButtonDelete(w), Qt::LeftButton);
     QVERIFY(w->Snapshot().Modified);
     run->messages.Clear();
 
@@ -904,7 +905,7 @@ void TestMainWindow::closeQuestion()
                 dialog->reject();
         });
     }
-    w->Exit1->trigger();
+    Exit1(w)->trigger();
     if (MsgResult(answer) == MsgResult::Yes)
         QCOMPARE(loginTitle, QStringLiteral("Save to Sonvault: Login"));
     QCOMPARE(run->messages.entries.size(), 1);
@@ -933,8 +934,8 @@ void TestMainWindow::saveThenCloseStillAsks()
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
     FillEditor(QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("1"));
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
-    w->Save1->trigger();
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
+    Save1(w)->trigger();
     QCOMPARE(ReadTestFile(work.current() + "USR.ANNA"), QByteArray("pw\r\n1\r\n"));
     QVERIFY(w->Snapshot().Modified);
     run->messages.Answer(MsgResult::Cancel);
@@ -954,7 +955,7 @@ void TestMainWindow::failedSaveAtCloseKeepsWindow()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // A name that cannot be a file name: the local copy cannot be written.
     FillEditor(QStringLiteral("a/b"), QStringLiteral("pw"), QStringLiteral("1"));
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
     QCOMPARE(w->Snapshot().Accounts.size(), 2);
 
     run->messages.Answer(MsgResult::No);  // do not upload
@@ -975,9 +976,9 @@ void TestMainWindow::failedSaveAtCloseKeepsWindow()
     QCOMPARE(FilesIn(work.current()), (QStringList{"BLACK.TXT", "USR.ZED"}));
 
     // The user renames the account; the next close writes it.
-    w->ListViewUserID->setCurrentItem(Row(w->ListViewUserID, QStringLiteral("A/B")));
+    ListViewUserID(w)->setCurrentItem(Row(ListViewUserID(w), QStringLiteral("A/B")));
     FillEditor(QStringLiteral("ab"), QString(), QString());
-    QTest::mouseClick(w->ButtonEdit, Qt::LeftButton);
+    QTest::mouseClick(ButtonEdit(w), Qt::LeftButton);
     run->messages.Clear();
     run->messages.Answer(MsgResult::No);
     QVERIFY(w->close());
@@ -1000,6 +1001,9 @@ void TestMainWindow::openEditorCommittedOnEveryPath_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("frame close") << "close";
     QTest::newRow("File > Save") << "save";
+    // No path at all: the window goes with the editor open (the snapshot goes before the
+    // lists do). The local copy stays as it was and nothing is asked.
+    QTest::newRow("window destroyed") << "destroy";
 }
 
 void TestMainWindow::openEditorCommittedOnEveryPath()
@@ -1009,10 +1013,10 @@ void TestMainWindow::openEditorCommittedOnEveryPath()
     QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "555\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    w->PageControl1->setCurrentIndex(2);
+    PageControl1(w)->setCurrentIndex(2);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTreeWidget* view = w->NumberListView;
+    QTreeWidget* view = NumberListView(w);
     view->setCurrentItem(Row(view, QStringLiteral("555")));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F2);
@@ -1027,8 +1031,14 @@ void TestMainWindow::openEditorCommittedOnEveryPath()
         QVERIFY(w->close());
         QCOMPARE(run->messages.entries.size(), 1);
         QCOMPARE(run->messages.entries[0].caption, QStringLiteral("Closing"));
+    } else if (path == "destroy") {
+        run->windows.FormServerSetup.reset();
+        QApplication::processEvents();
+        QVERIFY(run->messages.entries.isEmpty());
+        QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("555\r\n"));
+        return;
     } else {
-        w->Save1->trigger();
+        Save1(w)->trigger();
         QVERIFY(run->messages.entries.isEmpty());
         QTRY_VERIFY(!NumberEditor(view));
         QCOMPARE(w->Snapshot().Numbers, QList<QByteArray>{"999"});
@@ -1045,19 +1055,19 @@ void TestMainWindow::ixtaListModeSurvivesFileSave()
     {
         auto run = Start(work.path());
         TFormServerSetup* w = run->w();
-        w->PageControl1->setCurrentIndex(2);
+        PageControl1(w)->setCurrentIndex(2);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->Snapshot().RecorderType, 0);
         QCOMPARE(w->Snapshot().ListMode, 0);
-        w->NumberListGrpItems->button(2)->click();
-        w->Save1->trigger();
+        NumberListGrpItems(w)->button(2)->click();
+        Save1(w)->trigger();
         QVERIFY(run->messages.entries.isEmpty());
         QVERIFY(w->close());
     }
     auto again = Start(work.path());
     QCOMPARE(again->w()->Snapshot().ListMode, 2);
-    QVERIFY(again->w()->NumberListGrpItems->button(2)->isChecked());
+    QVERIFY(NumberListGrpItems(again->w())->button(2)->isChecked());
 }
 
 void TestMainWindow::checkUpdate_data()
@@ -1113,8 +1123,8 @@ void TestMainWindow::checkUpdate()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     if (modified) {
-        w->ListViewUserID->setCurrentItem(Row(w->ListViewUserID, QStringLiteral("B")));
-        QTest::mouseClick(w->ButtonDelete, Qt::LeftButton);
+        ListViewUserID(w)->setCurrentItem(Row(ListViewUserID(w), QStringLiteral("B")));
+        QTest::mouseClick(ButtonDelete(w), Qt::LeftButton);
         QVERIFY(w->Snapshot().Modified);
     }
     run->messages.Clear();
@@ -1145,7 +1155,7 @@ void TestMainWindow::checkUpdate()
             dialog->done(QDialog::Rejected);
         driven = true;
     });
-    w->CheckUpdate1->trigger();
+    CheckUpdate1(w)->trigger();
     QVERIFY(driven);
     QVERIFY(w->findChild<TFormUpdater*>() == nullptr); // freed in either case
     QCOMPARE(label.startsWith("There is an Update available from v"), offered);
@@ -1241,9 +1251,9 @@ void TestMainWindow::audioLawFromReport()
     QVERIFY(WriteTestFile(work.current() + "osreply.txt", report + "\r\n"));
     auto run = Start(work.path());
     TFormServerSetup* w = run->w();
-    w->AudioFormatChoiceItems->button(userChoice)->setChecked(true);
+    AudioFormatChoiceItems(w)->button(userChoice)->setChecked(true);
     w->ShowSnapshot();
-    QCOMPARE(w->AudioFormatChoiceItems->checkedId(), shown);
+    QCOMPARE(AudioFormatChoiceItems(w)->checkedId(), shown);
 }
 
 void TestMainWindow::messageState_data()
@@ -1267,8 +1277,8 @@ void TestMainWindow::messageState()
     w->Snapshot().MessagePresent = present;
     w->Snapshot().MessageSeconds = seconds;
     w->ShowSnapshot();
-    QCOMPARE(w->DurationL->text(), duration);
-    QCOMPARE(w->DeleteMsg->isEnabled(), present);
+    QCOMPARE(DurationL(w)->text(), duration);
+    QCOMPARE(DeleteMsg(w)->isEnabled(), present);
 }
 
 void TestMainWindow::helpAndBrowse()
@@ -1283,14 +1293,14 @@ void TestMainWindow::helpAndBrowse()
 
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->Contents1->trigger();
-    QTest::keyClick(w->ListViewUserID, Qt::Key_F1);
+    Contents1(w)->trigger();
+    QTest::keyClick(ListViewUserID(w), Qt::Key_F1);
     WhenModal([&](QWidget* modal) {
         QTest::keyClick(static_cast<TFormFTPAccount*>(modal)->EditUsername, Qt::Key_F1);
         static_cast<QDialog*>(modal)->reject();
     });
-    QTest::mouseClick(w->ButtonNew, Qt::LeftButton);
-    w->Browsetothearchivedirectory1->trigger();
+    QTest::mouseClick(ButtonNew(w), Qt::LeftButton);
+    Browsetothearchivedirectory1(w)->trigger();
 
     QCOMPARE(run->opened.size(), 4);
     QCOMPARE(QFileInfo(run->opened[0].toLocalFile()).canonicalFilePath(), QFileInfo(helpFile).canonicalFilePath());
@@ -1305,7 +1315,7 @@ void TestMainWindow::helpAndBrowse()
     for (const QString& png : QDir(BinDir()).entryList({QStringLiteral("btn*.png")}, QDir::Files))
         QVERIFY(QFile::copy(BinDir() + '/' + png, noHelp.filePath(png)));
     auto bare = Start(work.path(), {}, {}, noHelp.path());
-    bare->w()->Contents1->trigger();
+    Contents1(bare->w())->trigger();
     QVERIFY(bare->opened.isEmpty());
     QVERIFY(bare->messages.entries.isEmpty());
 }

@@ -106,17 +106,19 @@ void TestMessageTab::componentsAndTimers()
     cfg.inputs = QStringList{QStringLiteral("Mic A"), QStringLiteral("Mic B")};
     rig.Start(work.path(), cfg);
     TFormServerSetup* w = rig.w();
-    QCOMPARE(w->Timer1->interval(), 200);
-    QVERIFY(w->Timer1->isActive());
-    QCOMPARE(w->SecondsTimer->interval(), 1000);
-    QVERIFY(w->SecondsTimer->isActive());
-    QCOMPARE(w->ACMWaveOut1->SamplesPerSec(), 8000);
-    QCOMPARE(w->ACMRecord1->parent(), w);
+    QCOMPARE(Timer1(w)->interval(), 200);
+    QVERIFY(Timer1(w)->isActive());
+    QCOMPARE(SecondsTimer(w)->interval(), 1000);
+    QVERIFY(SecondsTimer(w)->isActive());
+    QCOMPARE(ACMWaveOut1(w)->SamplesPerSec(), 8000);
+    // Owned by the message tab, so they go with the window.
+    QCOMPARE(ACMRecord1(w)->parent(), PageControl1(w)->widget(1));
+    QCOMPARE(ACMWaveOut1(w)->parent(), PageControl1(w)->widget(1));
     QCOMPARE(&w->SoundSystem(), rig.sound.get());
     // The capture-device list: the default device, then the inputs of the sound system.
-    QCOMPARE(w->RecordDevicesCB->count(), 3);
-    QCOMPARE(w->RecordDevicesCB->itemText(0), QStringLiteral("Default Audio Device"));
-    QCOMPARE(w->RecordDevicesCB->itemText(2), QStringLiteral("Mic B"));
+    QCOMPARE(RecordDevicesCB(w)->count(), 3);
+    QCOMPARE(RecordDevicesCB(w)->itemText(0), QStringLiteral("Default Audio Device"));
+    QCOMPARE(RecordDevicesCB(w)->itemText(2), QStringLiteral("Mic B"));
     QCOMPARE(w->RecordDevice(), -1);
     QCOMPARE(w->RecordFormatTag(), WaveTag::ALaw);
     QVERIFY(!w->Recording());
@@ -154,39 +156,39 @@ void TestMessageTab::recordsSpeech()
     TFormServerSetup* w = rig.w();
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.WAV"));
     QVERIFY(!w->Snapshot().Modified);
-    w->AudioFormatChoiceItems->button(law)->click();
-    w->RecordDevicesCB->setCurrentIndex(deviceItem);
+    AudioFormatChoiceItems(w)->button(law)->click();
+    RecordDevicesCB(w)->setCurrentIndex(deviceItem);
 
     rig.Click(4);
     QVERIFY(w->Recording());
-    QVERIFY(w->ACMRecord1->Converting());
+    QVERIFY(ACMRecord1(w)->Converting());
     QCOMPARE(w->Snapshot().MessageSeconds, -1);
     QVERIFY(!opened.isEmpty());
     QVERIFY(std::all_of(opened.begin(), opened.end(), [device](int d) { return d == device; }));
-    QCOMPARE(w->ACMRecord1->Recorder()->Device()->id(), device);
+    QCOMPARE(ACMRecord1(w)->Recorder()->Device()->id(), device);
     // The seconds count starts at 0 on its first tick.
     w->SecondsTimerTimer();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("0"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("0"));
     w->SecondsTimerTimer();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("1"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("1"));
     // Play is refused while recording.
     rig.Click(1);
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
 
     // Twelve buffers of 256 ms: 3.07 s of speech.
     QVERIFY(rig.Capture(12));
     w->Timer1Timer();
-    QVERIFY(w->RecordLevelPg->value() > 0);
+    QVERIFY(RecordLevelPg(w)->value() > 0);
     rig.Click(2);
 
     QVERIFY(!w->Recording());
-    QVERIFY(!w->ACMRecord1->Recorder()->Active());
-    QCOMPARE(w->DurationL->text(), QStringLiteral("3"));
+    QVERIFY(!ACMRecord1(w)->Recorder()->Active());
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("3"));
     QCOMPARE(w->Snapshot().MessageSeconds, 3);
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
     QVERIFY(w->Snapshot().MessagePresent);
     QVERIFY(w->Snapshot().Modified);
-    QVERIFY(w->DeleteMsg->isEnabled());
+    QVERIFY(DeleteMsg(w)->isEnabled());
     QCOMPARE(FilesIn(work.current()), QStringList{"MESS340.6"});
     // The recording and the message are the user's alone, like everything in the work folder.
     for (const QString& path : QStringList{work.path() + "announce.wav", work.current() + "MESS340.6"}) {
@@ -205,27 +207,27 @@ void TestMessageTab::recordsSpeech()
                                         tag == WaveTag::MuLaw ? QStringLiteral("u-law") : QStringLiteral("a-law"));
     QVERIFY2(recording.mid(58) == reference, "the message differs from the reference encoding of the speech");
     w->Timer1Timer();
-    QCOMPARE(w->RecordLevelPg->value(), 0);
+    QCOMPARE(RecordLevelPg(w)->value(), 0);
     // The seconds timer no longer counts.
     w->SecondsTimerTimer();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("3"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("3"));
 
     // Played back: 3.07 s, so the last block (576 bytes and silence) shows the total.
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
-    QCOMPARE(w->ACMWaveOut1->GetTimeTotal(), 3072u);
+    QVERIFY(ACMWaveOut1(w)->Playing());
+    QCOMPARE(ACMWaveOut1(w)->GetTimeTotal(), 3072u);
     QStringList labels;
     for (int ms = 0; ms <= 3500; ms += 500) {
         w->Timer1Timer();
-        if (labels.isEmpty() || labels.last() != w->PlaybackL->text())
-            labels << w->PlaybackL->text();
+        if (labels.isEmpty() || labels.last() != PlaybackL(w)->text())
+            labels << PlaybackL(w)->text();
         rig.clock->AdvanceMs(500);
         QTest::qWait(80); // the player's worker refills the ring meanwhile
     }
     QCOMPARE(labels, (QStringList{"0 / 3", "1 / 3", "2 / 3", "3 / 3"}));
     rig.clock->AdvanceMs(1000);
-    QTRY_COMPARE(w->PlaybackL->text(), QString());
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QTRY_COMPARE(PlaybackL(w)->text(), QString());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
     QCOMPARE(rig.messages.scripted.entries.size(), 0);
     QCOMPARE(rig.messages.offThread.load(), 0);
 }
@@ -261,7 +263,7 @@ void TestMessageTab::lengthChoosesTheName()
     QVERIFY(w->Recording());
     QVERIFY(rig.Capture(blocks));
     rig.Click(2);
-    QCOMPARE(w->DurationL->text(), duration);
+    QCOMPARE(DurationL(w)->text(), duration);
     QCOMPARE(w->Snapshot().MessageFile, name);
     QCOMPARE(FilesIn(work.current()), QStringList{name});
     const QByteArray file = ReadTestFile(work.current() + name);
@@ -281,9 +283,9 @@ void TestMessageTab::keyboardOnlyRecordAndPlay()
     TFormServerSetup* w = rig.w();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->ButtonUpdateFaxServer2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w->ButtonUpdateFaxServer2, Qt::Key_Tab);
-    TMbButtons* strip = w->MbButtons1;
+    ButtonUpdateFaxServer2(w)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ButtonUpdateFaxServer2(w), Qt::Key_Tab);
+    TMbButtons* strip = MbButtons1(w);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(strip));
 
     // Record: four buttons to the right, Space.
@@ -299,20 +301,20 @@ void TestMessageTab::keyboardOnlyRecordAndPlay()
     QTest::keyClick(strip, Qt::Key_Return);
     QVERIFY(!w->Recording());
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
-    QCOMPARE(w->DurationL->text(), QStringLiteral("2"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("2"));
     QVERIFY(w->Snapshot().Modified);
 
     // Play: one to the left, Space; Space again pauses.
     QTest::keyClick(strip, Qt::Key_Left);
     QTest::keyClick(strip, Qt::Key_Space);
-    QVERIFY(w->ACMWaveOut1->Playing());
-    QVERIFY(!w->ACMWaveOut1->GetPaused());
+    QVERIFY(ACMWaveOut1(w)->Playing());
+    QVERIFY(!ACMWaveOut1(w)->GetPaused());
     QTest::keyClick(strip, Qt::Key_Space);
-    QVERIFY(w->ACMWaveOut1->GetPaused());
+    QVERIFY(ACMWaveOut1(w)->GetPaused());
     // Stop ends the playback.
     QTest::keyClick(strip, Qt::Key_Right);
     QTest::keyClick(strip, Qt::Key_Enter);
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
     QCOMPARE(rig.messages.scripted.entries.size(), 0);
     w->Snapshot().Modified = false;
 }
@@ -342,20 +344,20 @@ void TestMessageTab::levelMeter()
     };
     rig.Start(work.path(), cfg);
     TFormServerSetup* w = rig.w();
-    VerifyLevelColour(w->RecordLevelPg, Navy);
+    VerifyLevelColour(RecordLevelPg(w), Navy);
     rig.Click(4);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
-    QCOMPARE(w->RecordLevelPg->value(), 100);
-    VerifyLevelColour(w->RecordLevelPg, Red);
+    QCOMPARE(RecordLevelPg(w)->value(), 100);
+    VerifyLevelColour(RecordLevelPg(w), Red);
     QVERIFY(rig.Capture(2));
     w->Timer1Timer();
-    QCOMPARE(w->RecordLevelPg->value(), level);
-    VerifyLevelColour(w->RecordLevelPg, colour);
+    QCOMPARE(RecordLevelPg(w)->value(), level);
+    VerifyLevelColour(RecordLevelPg(w), colour);
     QCOMPARE(TFormServerSetup::RecordLevel(static_cast<std::uint32_t>(std::abs(sample))), level);
     rig.Click(2);
     w->Timer1Timer();
-    QCOMPARE(w->RecordLevelPg->value(), 0);
+    QCOMPARE(RecordLevelPg(w)->value(), 0);
 }
 
 void TestMessageTab::playShowsPositionAndTotal()
@@ -369,16 +371,16 @@ void TestMessageTab::playShowsPositionAndTotal()
     QVERIFY(w->Snapshot().MessagePresent);
 
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
-    QVERIFY(!w->ACMWaveOut1->GetPaused());
-    QCOMPARE(w->ACMWaveOut1->GetTimeTotal(), 2500u);
+    QVERIFY(ACMWaveOut1(w)->Playing());
+    QVERIFY(!ACMWaveOut1(w)->GetPaused());
+    QCOMPARE(ACMWaveOut1(w)->GetTimeTotal(), 2500u);
     QStringList labels;
     QList<int> bars;
     for (int ms = 0; ms < 2750; ms += 250) {
         w->Timer1Timer();
-        if (labels.isEmpty() || labels.last() != w->PlaybackL->text()) {
-            labels << w->PlaybackL->text();
-            bars << w->DurationPB->value();
+        if (labels.isEmpty() || labels.last() != PlaybackL(w)->text()) {
+            labels << PlaybackL(w)->text();
+            bars << DurationPB(w)->value();
         }
         rig.clock->AdvanceMs(250);
     }
@@ -387,22 +389,22 @@ void TestMessageTab::playShowsPositionAndTotal()
 
     // Pause holds the position; play resumes.
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->GetPaused());
+    QVERIFY(ACMWaveOut1(w)->GetPaused());
     rig.clock->AdvanceMs(2000);
     w->Timer1Timer();
-    QCOMPARE(w->PlaybackL->text(), QStringLiteral("2 / 3"));
+    QCOMPARE(PlaybackL(w)->text(), QStringLiteral("2 / 3"));
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
-    QVERIFY(!w->ACMWaveOut1->GetPaused());
+    QVERIFY(ACMWaveOut1(w)->Playing());
+    QVERIFY(!ACMWaveOut1(w)->GetPaused());
 
     // Three blocks of one second each have played: the end clears the display.
     rig.clock->AdvanceMs(300);
-    QTRY_VERIFY(!w->ACMWaveOut1->Playing());
-    QTRY_COMPARE(w->PlaybackL->text(), QString());
-    QCOMPARE(w->DurationPB->value(), 0);
-    QCOMPARE(w->ACMWaveOut1->GetState(), TACMWaveOut::Closed);
+    QTRY_VERIFY(!ACMWaveOut1(w)->Playing());
+    QTRY_COMPARE(PlaybackL(w)->text(), QString());
+    QCOMPARE(DurationPB(w)->value(), 0);
+    QCOMPARE(ACMWaveOut1(w)->GetState(), TACMWaveOut::Closed);
     w->Timer1Timer();
-    QCOMPARE(w->PlaybackL->text(), QString());
+    QCOMPARE(PlaybackL(w)->text(), QString());
     // What was played: the message decoded, then the silence of the last block.
     const QList<VirtualPlayback> played = rig.sound->Playbacks();
     QCOMPARE(played.size(), 1);
@@ -420,7 +422,7 @@ void TestMessageTab::seekRules()
     MessageTabRig rig;
     rig.Start(work.path());
     TFormServerSetup* w = rig.w();
-    TACMWaveOut* player = w->ACMWaveOut1;
+    TACMWaveOut* player = ACMWaveOut1(w);
 
     // Back and forward do nothing while nothing plays.
     rig.Click(3);
@@ -465,23 +467,23 @@ void TestMessageTab::stopWhileIdleAndPlayWithoutMessage()
     rig.Start(work.path());
     TFormServerSetup* w = rig.w();
     QVERIFY(w->Snapshot().MessageFile.isEmpty());
-    w->DurationL->setText(QStringLiteral("keep"));
-    w->PlaybackL->setText(QStringLiteral("keep"));
-    w->DurationPB->setValue(30);
+    DurationL(w)->setText(QStringLiteral("keep"));
+    PlaybackL(w)->setText(QStringLiteral("keep"));
+    DurationPB(w)->setValue(30);
 
     rig.Click(2); // stop while idle
-    QCOMPARE(w->DurationL->text(), QStringLiteral("keep"));
-    QCOMPARE(w->PlaybackL->text(), QStringLiteral("keep"));
-    QCOMPARE(w->DurationPB->value(), 30);
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("keep"));
+    QCOMPARE(PlaybackL(w)->text(), QStringLiteral("keep"));
+    QCOMPARE(DurationPB(w)->value(), 30);
     QVERIFY(!w->Snapshot().Modified);
     QCOMPARE(w->Snapshot().MessageSeconds, -1);
 
     rig.Click(1); // play without a message file
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
     // A message file named but missing is skipped too.
     w->Snapshot().MessageFile = QStringLiteral("MESS340.6");
     rig.Click(1);
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
     QVERIFY(rig.sound->Playbacks().isEmpty());
     QCOMPARE(FilesIn(work.current()), QStringList{});
     QCOMPARE(rig.messages.scripted.entries.size(), 0);
@@ -495,29 +497,29 @@ void TestMessageTab::recordingAndPlayingTogether()
     rig.Start(work.path(), Constant(1000));
     TFormServerSetup* w = rig.w();
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
+    QVERIFY(ACMWaveOut1(w)->Playing());
     // Recording may start while playing; the stop then ends only the recording.
     rig.Click(4);
     QVERIFY(w->Recording());
     QVERIFY(rig.Capture(4));
     rig.Click(2);
     QVERIFY(!w->Recording());
-    QVERIFY(w->ACMWaveOut1->Playing());
-    QCOMPARE(w->DurationL->text(), QStringLiteral("1"));
+    QVERIFY(ACMWaveOut1(w)->Playing());
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("1"));
     // Timer1 goes back to the playback display.
     w->Timer1Timer();
-    QCOMPARE(w->PlaybackL->text(), QStringLiteral("1 / 20"));
+    QCOMPARE(PlaybackL(w)->text(), QStringLiteral("1 / 20"));
     // Seeks of 15 s, the forward one never past second 19 of 20.
-    QVERIFY(w->ACMWaveOut1->SetTimePosition(17));
+    QVERIFY(ACMWaveOut1(w)->SetTimePosition(17));
     rig.Click(0);
-    QCOMPARE(w->ACMWaveOut1->GetTimePosition(), 2u);
+    QCOMPARE(ACMWaveOut1(w)->GetTimePosition(), 2u);
     rig.Click(3);
-    QCOMPARE(w->ACMWaveOut1->GetTimePosition(), 17u);
+    QCOMPARE(ACMWaveOut1(w)->GetTimePosition(), 17u);
     rig.Click(3);
-    QCOMPARE(w->ACMWaveOut1->GetTimePosition(), 19u);
+    QCOMPARE(ACMWaveOut1(w)->GetTimePosition(), 19u);
     rig.Click(2);
-    QVERIFY(!w->ACMWaveOut1->Playing());
-    QCOMPARE(w->PlaybackL->text(), QString());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
+    QCOMPARE(PlaybackL(w)->text(), QString());
 }
 
 void TestMessageTab::deleteMessage()
@@ -529,11 +531,11 @@ void TestMessageTab::deleteMessage()
     TFormServerSetup* w = rig.w();
     w->Snapshot().MessageSeconds = 4;
     w->ShowSnapshot();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("4"));
-    QVERIFY(w->DeleteMsg->isEnabled());
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("4"));
+    QVERIFY(DeleteMsg(w)->isEnabled());
 
     rig.messages.scripted.Answer(MsgResult::Cancel);
-    QTest::mouseClick(w->DeleteMsg, Qt::LeftButton);
+    QTest::mouseClick(DeleteMsg(w), Qt::LeftButton);
     QCOMPARE(rig.messages.scripted.entries.size(), 1);
     const Entry& ask = rig.messages.scripted.entries.first();
     QCOMPARE(ask.kind, Entry::Question);
@@ -542,20 +544,20 @@ void TestMessageTab::deleteMessage()
     QCOMPARE(ask.icon, MsgIcon::Question);
     QCOMPARE(ask.buttons, MsgButtons::OkCancel);
     QCOMPARE(FilesIn(work.current()), QStringList{"MESS340.6"});
-    QCOMPARE(w->DurationL->text(), QStringLiteral("4"));
-    QVERIFY(w->DeleteMsg->isEnabled());
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("4"));
+    QVERIFY(DeleteMsg(w)->isEnabled());
     QVERIFY(w->Snapshot().MessagePresent);
     QVERIFY(!w->Snapshot().Modified);
 
     // OK while the message plays: the player stops and the file goes.
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
+    QVERIFY(ACMWaveOut1(w)->Playing());
     rig.messages.scripted.Answer(MsgResult::Ok);
-    QTest::mouseClick(w->DeleteMsg, Qt::LeftButton);
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QTest::mouseClick(DeleteMsg(w), Qt::LeftButton);
+    QVERIFY(!ACMWaveOut1(w)->Playing());
     QCOMPARE(FilesIn(work.current()), QStringList{});
-    QCOMPARE(w->DurationL->text(), QString());
-    QVERIFY(!w->DeleteMsg->isEnabled());
+    QCOMPARE(DurationL(w)->text(), QString());
+    QVERIFY(!DeleteMsg(w)->isEnabled());
     QVERIFY(!w->Snapshot().MessagePresent);
     QVERIFY(w->Snapshot().Modified);
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
@@ -601,13 +603,13 @@ void TestMessageTab::startRefusals()
         rig.Start(work.path(), cfg);
         TFormServerSetup* w = rig.w();
         if (c.goneDevice) {
-            w->RecordDevicesCB->addItem(QStringLiteral("USB headset"));
-            w->RecordDevicesCB->setCurrentIndex(2);
+            RecordDevicesCB(w)->addItem(QStringLiteral("USB headset"));
+            RecordDevicesCB(w)->setCurrentIndex(2);
         }
         rig.Click(4);
         QVERIFY2(!w->Recording(), c.name);
-        QVERIFY2(!w->ACMRecord1->Recorder()->Active(), c.name);
-        QVERIFY2(!w->ACMRecord1->Converting(), c.name);
+        QVERIFY2(!ACMRecord1(w)->Recorder()->Active(), c.name);
+        QVERIFY2(!ACMRecord1(w)->Converting(), c.name);
         QCOMPARE(rig.messages.scripted.entries.size(), 1);
         const Entry& e = rig.messages.scripted.entries.first();
         QVERIFY2(e.kind == c.kind, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + e.text));
@@ -616,8 +618,8 @@ void TestMessageTab::startRefusals()
                              : c.text);
         w->SecondsTimerTimer();
         w->Timer1Timer();
-        QCOMPARE(w->DurationL->text(), QString());
-        QCOMPARE(w->RecordLevelPg->value(), 0);
+        QCOMPARE(DurationL(w)->text(), QString());
+        QCOMPARE(RecordLevelPg(w)->value(), 0);
         QVERIFY(!w->Snapshot().Modified);
         QCOMPARE(FilesIn(work.current()), QStringList{});
 
@@ -678,7 +680,7 @@ void TestMessageTab::writeFailureKeepsTheMessage()
     QVERIFY(w->Snapshot().MessagePresent);
     w->Snapshot().MessageSeconds = 7;
     w->ShowSnapshot();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("7"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("7"));
 
     rig.Click(4);
     QVERIFY(w->Recording());
@@ -688,7 +690,7 @@ void TestMessageTab::writeFailureKeepsTheMessage()
     CaptureFixture::FileSizeLimit cap(static_cast<rlim_t>(head));
     QVERIFY(cap.IsSet());
     int captured = 0;
-    while (captured < blocks && w->ACMRecord1->Recorder()->Active()) {
+    while (captured < blocks && ACMRecord1(w)->Recorder()->Active()) {
         QVERIFY(rig.Capture(1));
         ++captured;
     }
@@ -697,7 +699,7 @@ void TestMessageTab::writeFailureKeepsTheMessage()
     if (stopsItself) {
         // The capture stops at the failed block and the tab leaves the recording state.
         QTRY_VERIFY(!w->Recording());
-        QVERIFY(!w->ACMRecord1->Recorder()->Active());
+        QVERIFY(!ACMRecord1(w)->Recorder()->Active());
     } else {
         QVERIFY(w->Recording());
         rig.Click(2);
@@ -705,8 +707,8 @@ void TestMessageTab::writeFailureKeepsTheMessage()
     cap.Lift();
 
     QVERIFY(!w->Recording());
-    QVERIFY(!w->ACMRecord1->Converting());
-    QVERIFY(!w->ACMRecord1->Recorder()->Active());
+    QVERIFY(!ACMRecord1(w)->Converting());
+    QVERIFY(!ACMRecord1(w)->Recorder()->Active());
     QCOMPARE(rig.messages.scripted.entries.size(), 1);
     const Entry& e = rig.messages.scripted.entries.first();
     QVERIFY2(e.text.startsWith(QStringLiteral("The recording stopped: ") + work.path() +
@@ -721,13 +723,13 @@ void TestMessageTab::writeFailureKeepsTheMessage()
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
     QVERIFY(w->Snapshot().MessagePresent);
     QCOMPARE(w->Snapshot().MessageSeconds, 7);
-    QCOMPARE(w->DurationL->text(), QStringLiteral("7"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("7"));
     QVERIFY(!w->Snapshot().Modified);
-    QVERIFY(w->DeleteMsg->isEnabled());
+    QVERIFY(DeleteMsg(w)->isEnabled());
     w->SecondsTimerTimer();
     w->Timer1Timer();
-    QCOMPARE(w->DurationL->text(), QStringLiteral("7"));
-    QCOMPARE(w->RecordLevelPg->value(), 0);
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("7"));
+    QCOMPARE(RecordLevelPg(w)->value(), 0);
 
     // No buffer arrives any more, and Stop has nothing left to do.
     const int buffers = rig.buffers;
@@ -764,14 +766,14 @@ void TestMessageTab::playerBoxesFromTheWorkerReachTheUiThread()
     rig.Start(work.path(), cfg);
     TFormServerSetup* w = rig.w();
     rig.Click(1);
-    QVERIFY(w->ACMWaveOut1->Playing());
+    QVERIFY(ACMWaveOut1(w)->Playing());
     rig.clock->AdvanceMs(1100); // the first block is done: the worker refills and fails
     QTRY_VERIFY(!rig.messages.scripted.entries.isEmpty());
     QCOMPARE(rig.messages.offThread.load(), 0);
     QVERIFY2(rig.messages.scripted.entries.first().text.contains(QStringLiteral("MMSYSERR_NOMEM")),
              qPrintable(rig.messages.scripted.entries.first().text));
     rig.Click(2);
-    QVERIFY(!w->ACMWaveOut1->Playing());
+    QVERIFY(!ACMWaveOut1(w)->Playing());
 }
 
 void TestMessageTab::uiThreadMessagesAdapter()

@@ -43,7 +43,7 @@ void TestMessageTransfer::recordThenSave()
     QVERIFY(rig.Capture(20)); // 5.1 s
     rig.Click(2);
     QCOMPARE(w->Snapshot().MessageFile, QStringLiteral("MESS340.6"));
-    QCOMPARE(w->DurationL->text(), QStringLiteral("5"));
+    QCOMPARE(DurationL(w)->text(), QStringLiteral("5"));
     QVERIFY(w->Snapshot().Modified);
     const QByteArray message = ReadTestFile(work.current() + "MESS340.6");
     QCOMPARE(message.size(), qsizetype(58 + 20 * 2048));
@@ -57,7 +57,7 @@ void TestMessageTransfer::recordThenSave()
         dlg->PasswordEditBox->setText(QStringLiteral("pw"));
         QTest::mouseClick(dlg->OkButton, Qt::LeftButton);
     });
-    QTest::mouseClick(w->ButtonUpdateFaxServer2, Qt::LeftButton);
+    QTest::mouseClick(ButtonUpdateFaxServer2(w), Qt::LeftButton);
 
     QVERIFY2(rig.messages.scripted.Texts().isEmpty(), qPrintable(rig.messages.scripted.Texts().join("|")));
     QVERIFY(!w->Snapshot().Modified);

@@ -11,6 +11,7 @@
 #include "UnitConnect.h"
 #include "UnitProgress.h"
 #include "UnitUserID.h"
+#include "WindowParts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -230,8 +231,8 @@ void TestWindowFit::textsFit()
     for (int type : {0, 1}) {
         w->Snapshot().RecorderType = type;
         w->ShowSnapshot();
-        for (int tab = 0; tab < w->PageControl1->count(); ++tab) {
-            w->PageControl1->setCurrentIndex(tab);
+        for (int tab = 0; tab < PageControl1(w)->count(); ++tab) {
+            PageControl1(w)->setCurrentIndex(tab);
             const QStringList cut = CutAtMinimum(w);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         }
@@ -326,7 +327,7 @@ void TestWindowFit::darkPalette()
     auto run = Start();
     TFormServerSetup* w = run->w();
     w->show();
-    w->PageControl1->setCurrentIndex(1);
+    PageControl1(w)->setCurrentIndex(1);
     QApplication::processEvents();
 
     // Every widget of every window draws its text in its palette's colours, and those stand out.
@@ -350,7 +351,7 @@ void TestWindowFit::darkPalette()
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QStringLiteral("; "))));
 
     // The level bar keeps its meanings, navy and red, readable on the dark base.
-    const QColor base = w->RecordLevelPg->palette().color(QPalette::Base);
+    const QColor base = RecordLevelPg(w)->palette().color(QPalette::Base);
     const QColor normal = w->LevelColour(50);
     const QColor full = w->LevelColour(100);
     QVERIFY(ContrastRatio(normal, base) >= 4.5);
@@ -359,7 +360,7 @@ void TestWindowFit::darkPalette()
     QCOMPARE(full.toHsl().hslHue(), QColor(255, 0, 0).toHsl().hslHue());
 
     // The strip is painted on the tab's dark page, not on a light block of its own.
-    const QImage strip = w->MbButtons1->grab().toImage();
+    const QImage strip = MbButtons1(w)->grab().toImage();
     const QColor corner = strip.pixelColor(1, 1);
     QVERIFY2(ContrastRatio(corner, w->palette().color(QPalette::WindowText)) >= 4.5, qPrintable(corner.name()));
 }
@@ -369,14 +370,14 @@ void TestWindowFit::accessibleNames()
     auto run = Start();
     TFormServerSetup* w = run->w();
     w->show();
-    w->PageControl1->setCurrentIndex(1);
+    PageControl1(w)->setCurrentIndex(1);
     QApplication::processEvents();
 
     const QList<std::pair<QWidget*, QString>> named{
-        {w->ListViewUserID, "FTP accounts"},
-        {w->NumberListView, "Number list"},
-        {w->RecordLevelPg, "Recording level"},
-        {w->DurationPB, "Playback position"},
+        {ListViewUserID(w), "FTP accounts"},
+        {NumberListView(w), "Number list"},
+        {RecordLevelPg(w), "Recording level"},
+        {DurationPB(w), "Playback position"},
     };
     for (const auto& [widget, name] : named) {
         QAccessibleInterface* iface = Accessible(widget);
@@ -385,7 +386,7 @@ void TestWindowFit::accessibleNames()
     }
     // The device list is labelled by the help file's "Recording device:" (on Linux a drop-down
     // list's name is its current item; a screen reader reads the label through the relation).
-    QAccessibleInterface* devices = Accessible(w->RecordDevicesCB);
+    QAccessibleInterface* devices = Accessible(RecordDevicesCB(w));
     QVERIFY(devices);
     QStringList labels;
     const auto relations = devices->relations(QAccessible::Label);
@@ -395,7 +396,7 @@ void TestWindowFit::accessibleNames()
 
     // The strip's buttons are push buttons with names, and pressing one through the
     // accessibility interface clicks it.
-    QAccessibleInterface* strip = Accessible(w->MbButtons1);
+    QAccessibleInterface* strip = Accessible(MbButtons1(w));
     QVERIFY(strip);
     QCOMPARE(strip->childCount(), 5);
     const QStringList names{"Back 15 seconds", "Play / Pause", "Stop", "Forward 15 seconds", "Record"};
@@ -413,10 +414,10 @@ void TestWindowFit::accessibleNames()
         QCOMPARE(strip->childAt(centre.x(), centre.y()), button);
     }
     QList<int> clicks;
-    w->MbButtons1->OnButtonClick = [&clicks](TMbButtons*, std::int32_t i) { clicks << i; };
+    MbButtons1(w)->OnButtonClick = [&clicks](TMbButtons*, std::int32_t i) { clicks << i; };
     strip->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks, QList<int>{2});
-    QVERIFY(w->MbButtons1->hasFocus());
+    QVERIFY(MbButtons1(w)->hasFocus());
     QCOMPARE(strip->focusChild(), strip->child(2));
 }
 
@@ -427,20 +428,20 @@ void TestWindowFit::transportStripFromTheKeyboard()
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->PageControl1->setCurrentIndex(1);
+    PageControl1(w)->setCurrentIndex(1);
     QApplication::processEvents();
 
     // Tab reaches the strip from the device list's neighbours.
-    TMbButtons* strip = w->MbButtons1;
+    TMbButtons* strip = MbButtons1(w);
     QVERIFY(strip->focusPolicy() & Qt::TabFocus);
-    w->ButtonUpdateFaxServer2->setFocus();
+    ButtonUpdateFaxServer2(w)->setFocus();
     for (int i = 0; i < 10 && !strip->hasFocus(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(strip->hasFocus());
 
     // With the focus the strip draws a ring that it does not draw without.
     const QImage focused = strip->grab().toImage();
-    w->ButtonUpdateFaxServer2->setFocus();
+    ButtonUpdateFaxServer2(w)->setFocus();
     const QImage unfocused = strip->grab().toImage();
     QVERIFY(focused != unfocused);
 }
@@ -466,7 +467,7 @@ void TestWindowFit::tabLandsOnCheckedRadio()
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    w->PageControl1->setCurrentIndex(tab);
+    PageControl1(w)->setCurrentIndex(tab);
     auto* box = w->findChild<QGroupBox*>(group);
     QVERIFY(box);
     auto* radio = box->findChild<QAbstractButton*>(group + QStringLiteral("Item%1").arg(checked));
@@ -475,7 +476,7 @@ void TestWindowFit::tabLandsOnCheckedRadio()
     QApplication::processEvents();
 
     // Walk the focus chain with Tab; the first stop in the group is its checked item.
-    QWidget* start = w->PageControl1->tabBar();
+    QWidget* start = PageControl1(w)->tabBar();
     start->setFocus();
     QWidget* landed = nullptr;
     for (int i = 0; i < 30 && !landed; ++i) {
@@ -491,10 +492,10 @@ void TestWindowFit::numberEditorHasFrame()
     auto run = Start();
     TFormServerSetup* w = run->w();
     w->show();
-    w->PageControl1->setCurrentIndex(2);
+    PageControl1(w)->setCurrentIndex(2);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->NewNumberBtn->click();
-    auto* editor = w->NumberListView->findChild<QLineEdit*>(QStringLiteral("NumberEditor"));
+    NewNumberBtn(w)->click();
+    auto* editor = NumberListView(w)->findChild<QLineEdit*>(QStringLiteral("NumberEditor"));
     QVERIFY(editor);
     QVERIFY(editor->hasFrame());
 }
@@ -509,8 +510,8 @@ void TestWindowFit::titleMarkFollowsModified()
     QVERIFY(!w->isWindowModified());
 
     // An edit marks the title at once.
-    w->PageControl1->setCurrentIndex(2);
-    w->NewNumberBtn->click();
+    PageControl1(w)->setCurrentIndex(2);
+    NewNumberBtn(w)->click();
     QVERIFY(w->Snapshot().Modified);
     QVERIFY(w->isWindowModified());
 

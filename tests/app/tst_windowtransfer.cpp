@@ -8,6 +8,7 @@
 #include "UnitConnect.h"
 #include "UnitProgress.h"
 #include "UnitmbAccount.h"
+#include "WindowParts.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -118,22 +119,22 @@ void TestWindowTransfer::loadThroughTheWindow()
     bool disabledMeanwhile = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, w, [&] {
-        if (w->TransferRunning() && !w->PageControl1->isEnabled() && !w->Save1->isEnabled())
+        if (w->TransferRunning() && !PageControl1(w)->isEnabled() && !Save1(w)->isEnabled())
             disabledMeanwhile = true;
     });
     probe.start(20);
     QString title;
     Login(sim, &title);
-    QTest::mouseClick(w->ButtonUpdateLocal, Qt::LeftButton);
+    QTest::mouseClick(ButtonUpdateLocal(w), Qt::LeftButton);
     probe.stop();
 
     QCOMPARE(title, QStringLiteral("Load from Sonvault: Login"));
     QCOMPARE(run->messages.Texts(), QStringList{});
     QVERIFY(disabledMeanwhile);
-    QVERIFY(w->PageControl1->isEnabled());
-    QCOMPARE(Names(w->ListViewUserID), (QStringList{"ADMIN", "JOHN"}));
-    QCOMPARE(Names(w->NumberListView), QStringList{"111"});
-    QCOMPARE(w->ListViewUserID->headerItem()->text(1), QStringLiteral("Telephone number"));
+    QVERIFY(PageControl1(w)->isEnabled());
+    QCOMPARE(Names(ListViewUserID(w)), (QStringList{"ADMIN", "JOHN"}));
+    QCOMPARE(Names(NumberListView(w)), QStringList{"111"});
+    QCOMPARE(ListViewUserID(w)->headerItem()->text(1), QStringLiteral("Telephone number"));
     QCOMPARE(FilesIn(work.current()), (QStringList{"BLACK.TXT", "USR.ADMIN", "USR.JOHN", "osreply.txt"}));
     QCOMPARE(FilesIn(work.get()), QStringList{});
     // The address of the successful login is kept for the settings file.
@@ -168,8 +169,8 @@ void TestWindowTransfer::saveThroughTheWindow()
     QString title;
     Login(sim, &title);
     run->messages.Answer(MsgResult::Yes); // the reload question
-    w->PageControl1->setCurrentIndex(2);
-    QTest::mouseClick(w->ButtonUpdateFaxServer3, Qt::LeftButton);
+    PageControl1(w)->setCurrentIndex(2);
+    QTest::mouseClick(ButtonUpdateFaxServer3(w), Qt::LeftButton);
 
     QCOMPARE(title, QStringLiteral("Save to Sonvault: Login"));
     QCOMPARE(run->messages.Texts(),
@@ -182,7 +183,7 @@ void TestWindowTransfer::saveThroughTheWindow()
     QCOMPARE(run->pauses, QList<int>{2000});
     // The recorder's report chose mu-law on the message tab.
     QCOMPARE(w->Snapshot().DeviceReport, QByteArray("200 SV-300 IST1"));
-    QCOMPARE(w->AudioFormatChoiceItems->checkedId(), 1);
+    QCOMPARE(AudioFormatChoiceItems(w)->checkedId(), 1);
     const QString status = w->statusBar()->currentMessage();
     QVERIFY2(Matches(status, "Saved to 127\\.0\\.0\\.1 at \\d\\d:\\d\\d"), qPrintable(status));
     QVERIFY(!w->isWindowModified());
@@ -206,18 +207,18 @@ void TestWindowTransfer::cancelledLoadKeepsTheLocalCopy()
     Login(sim, &title);
     // Cancel while the accounts come in.
     WhenProgressReaches(*run, 31, [&run] { run->windows.FormProgress->CancelButton->click(); });
-    QTest::mouseClick(w->ButtonUpdateLocal, Qt::LeftButton);
+    QTest::mouseClick(ButtonUpdateLocal(w), Qt::LeftButton);
 
     QVERIFY(!w->TransferRunning());
     QCOMPARE(run->messages.Texts(), QStringList{});
     QCOMPARE(FilesIn(work.current()), QStringList{"USR.OLD"});
-    QCOMPARE(Names(w->ListViewUserID), QStringList{"OLD"});
+    QCOMPARE(Names(ListViewUserID(w)), QStringList{"OLD"});
     QVERIFY(!run->windows.FormProgress->isVisible());
     const QString status = w->statusBar()->currentMessage();
     QVERIFY2(Matches(status, "Load from 127\\.0\\.0\\.1 cancelled at \\d\\d:\\d\\d; the local copy is unchanged"),
              qPrintable(status));
     // The next transfer is not cancelled in advance.
-    QVERIFY(!w->FtpClient->Cancelled());
+    QVERIFY(!FtpClient(w)->Cancelled());
 }
 
 void TestWindowTransfer::cancelledSaveStaysModified()
@@ -241,7 +242,7 @@ void TestWindowTransfer::cancelledSaveStaysModified()
     Login(sim, &title);
     // Escape in the progress window, while the accounts go up.
     WhenProgressReaches(*run, 31, [&run] { QTest::keyClick(run->windows.FormProgress, Qt::Key_Escape); });
-    QTest::mouseClick(w->ButtonUpdateFaxServer, Qt::LeftButton);
+    QTest::mouseClick(ButtonUpdateFaxServer(w), Qt::LeftButton);
 
     QVERIFY(!w->TransferRunning());
     QCOMPARE(run->messages.Texts(), QStringList{});
@@ -272,7 +273,7 @@ void TestWindowTransfer::closeDuringLoadCancelsItFirst()
     Login(sim, &title);
     run->messages.Answer(MsgResult::Yes); // cancel the load and close
     WhenProgressReaches(*run, 30, [w] { w->close(); });
-    QTest::mouseClick(w->ButtonUpdateLocal, Qt::LeftButton);
+    QTest::mouseClick(ButtonUpdateLocal(w), Qt::LeftButton);
 
     QCOMPARE(run->messages.Texts(),
              QStringList{"A transfer with the Sonvault is running.\nCancel it and close Pellaro?"});

@@ -1,26 +1,30 @@
-// The "Notification message" tab of the main window: record the message through the
-// capture-to-encoder component into "announce.wav", place it in the current folder as
-// "MESS340.6" or "MESS340.WAV", play it, seek in it and delete it.
-#include "UnitmbAccount.h"
-#include "WorkFolder.h"
-
-#include "Contrast.h"
+#include "MessageTab.h"
 
 #include "ACMRecord.h"
 #include "ACMWaveOut.h"
+#include "ConfigSnapshot.h"
+#include "Contrast.h"
 #include "Mbbuttonsf.h"
 #include "MessageFile.h"
+#include "MessageService.h"
 #include "QtSound.h"
+#include "RecorderRules.h"
 #include "SoundSystem.h"
 #include "UiThreadMessages.h"
+#include "WorkFolder.h"
 
+#include <QAudioDevice>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -29,10 +33,13 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+
+using namespace TabParts;
 
 namespace {
 
@@ -66,6 +73,15 @@ QColor TabPageColour(QTabWidget* tabs)
 
 } // namespace
 
+QStringList SystemCaptureDevices()
+{
+    QStringList names;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    for (const QAudioDevice& device : inputs)
+        names << device.description();
+    return names;
+}
+
 QStringList CaptureDevicesOf(ISoundSystem& sound)
 {
     // The real devices in the order the sound system numbers them, with their full names.
@@ -82,10 +98,155 @@ QStringList CaptureDevicesOf(ISoundSystem& sound)
     return names;
 }
 
-void TFormServerSetup::CreateMessageComponents()
+TMessageTab::TMessageTab(ConfigSnapshot& snapshot, IMessageService& messages, QWidget* parent)
+    : TServerSetupTab(snapshot, messages, "TabSheetMessage", parent)
 {
-    if (m_options.soundSystem) {
-        m_sound = m_options.soundSystem;
+    QWidget* panel = LeftPanel();
+    PanelLabel(panel, tr("Message:"));
+    DeleteMsg = PanelButton(panel, tr("&Delete"), "DeleteMsg");
+    AddLoadSave(panel, "ButtonUpdateLocal2", "ButtonUpdateFaxServer2");
+    connect(DeleteMsg, &QPushButton::clicked, this, &TMessageTab::DeleteMsgClick);
+
+    // The right part: a column as wide as its widest control (the strip's design width at
+    // least); the room beyond it stays empty.
+    auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("MessagePanel"));
+    MbButtons1 = new TMbButtons(right);
+    MbButtons1->setObjectName(QStringLiteral("MbButtons1"));
+    MbButtons1->setMinimumSize(289, 81);
+    MbButtons1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    MbButtons1->SetRecordButton(true);
+    MbButtons1->setAccessibleName(tr("Message player"));
+    MbButtons1->SetButtonNames(
+        {tr("Back 15 seconds"), tr("Play / Pause"), tr("Stop"), tr("Forward 15 seconds"), tr("Record")});
+    MbButtons1->OnButtonClick = [this](TMbButtons* Sender, std::int32_t Seconds) {
+        MbButtons1ButtonClick(Sender, Seconds);
+    };
+
+    RecordLevelPg = new QProgressBar(right);
+    RecordLevelPg->setObjectName(QStringLiteral("RecordLevelPg"));
+    RecordLevelPg->setRange(0, 100);
+    RecordLevelPg->setTextVisible(false);
+    RecordLevelPg->setFixedHeight(14);
+    RecordLevelPg->setAccessibleName(tr("Recording level"));
+
+    auto* durationCaption = new QLabel(tr("Duration:"), right);
+    DurationL = new QLabel(right);
+    DurationL->setObjectName(QStringLiteral("DurationL"));
+    DurationL->setAccessibleName(tr("Duration"));
+    DurationPB = new QProgressBar(right);
+    DurationPB->setObjectName(QStringLiteral("DurationPB"));
+    DurationPB->setRange(0, 100);
+    DurationPB->setValue(0);
+    DurationPB->setTextVisible(false);
+    DurationPB->setFixedHeight(14);
+    DurationPB->setAccessibleName(tr("Playback position"));
+    auto* playbackCaption = new QLabel(tr("Playback:"), right);
+    PlaybackL = new QLabel(right);
+    PlaybackL->setObjectName(QStringLiteral("PlaybackL"));
+    PlaybackL->setAccessibleName(tr("Playback"));
+
+    auto* deviceCaption = new QLabel(tr("Recording device:"), right);
+    deviceCaption->setObjectName(QStringLiteral("RecordDevicesLabel"));
+    RecordDevicesCB = new QComboBox(right);
+    RecordDevicesCB->setObjectName(QStringLiteral("RecordDevicesCB"));
+    RecordDevicesCB->setAccessibleName(tr("Recording device"));
+    // A long device name is shortened in the field, not widening the window; the list shows it whole.
+    RecordDevicesCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    RecordDevicesCB->setMinimumContentsLength(20);
+    deviceCaption->setBuddy(RecordDevicesCB);
+    AudioFormatChoice = MakeRadioGroup(right, "AudioFormatChoice", tr("Audio recording format"),
+                                       {tr("a-Law (other countries)"), tr("mu-Law (U.S.A.)")}, AudioFormatChoiceItems);
+
+    auto* times = new QGridLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setHorizontalSpacing(6);
+    times->setVerticalSpacing(4);
+    times->addWidget(durationCaption, 0, 0);
+    times->addWidget(DurationL, 0, 1);
+    times->addWidget(DurationPB, 1, 0, 1, 2);
+    times->addWidget(playbackCaption, 2, 0);
+    times->addWidget(PlaybackL, 2, 1);
+    times->setColumnMinimumWidth(0, 70);
+    times->setColumnStretch(1, 1);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(MbButtons1);
+    column->addWidget(RecordLevelPg);
+    column->addLayout(times);
+    column->addSpacing(4);
+    column->addWidget(deviceCaption);
+    column->addWidget(RecordDevicesCB);
+    column->addWidget(AudioFormatChoice);
+    column->addStretch(1);
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(16, 16, 16, 8);
+    rightLayout->addLayout(column);
+    rightLayout->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    layout->addWidget(right, 1);
+}
+
+TMessageTab::~TMessageTab()
+{
+    // The sound components use the sound system and the message adapter, which go with
+    // the members; the children of the tab would go only after them.
+    DestroyComponents();
+}
+
+bool TMessageTab::LoadPictures(const QString& folder, QString* error)
+{
+    return MbButtons1->LoadImages(folder, true, error);
+}
+
+void TMessageTab::SetCaptureDevices(const QStringList& names)
+{
+    RecordDevicesCB->clear();
+    RecordDevicesCB->addItem(tr("Default Audio Device"));
+    RecordDevicesCB->addItems(names);
+    RecordDevicesCB->setCurrentIndex(0);
+}
+
+void TMessageTab::StartTimers()
+{
+    Timer1->start();
+    SecondsTimer->start();
+}
+
+QString TMessageTab::CurrentFolder() const
+{
+    return CurrentFolderOf(m_WorkFolder);
+}
+
+void TMessageTab::ShowSnapshot()
+{
+    if (m_snapshot.MessagePresent && m_snapshot.MessageSeconds != -1)
+        DurationL->setText(QString::number(m_snapshot.MessageSeconds));
+    else
+        DurationL->clear();
+    DeleteMsg->setEnabled(m_snapshot.MessagePresent);
+    switch (LawFromReport(m_snapshot.DeviceReport)) {
+    case ReportLaw::MuLaw:
+        AudioFormatChoiceItems->button(1)->setChecked(true);
+        break;
+    case ReportLaw::ALaw:
+        AudioFormatChoiceItems->button(0)->setChecked(true);
+        break;
+    case ReportLaw::Unchanged:
+        break;
+    }
+}
+
+void TMessageTab::CreateComponents(const QString& workFolder, ISoundSystem* sound, QTabWidget* pages)
+{
+    m_WorkFolder = workFolder;
+    if (sound) {
+        m_sound = sound;
     } else {
         m_ownedSound = CreateSoundSystem();
         m_sound = m_ownedSound.get();
@@ -114,23 +275,23 @@ void TFormServerSetup::CreateMessageComponents()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kLevelIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &TFormServerSetup::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &TMessageTab::Timer1Timer);
     SecondsTimer = new QTimer(this);
     SecondsTimer->setObjectName(QStringLiteral("SecondsTimer"));
     SecondsTimer->setInterval(kSecondsIntervalMs);
-    connect(SecondsTimer, &QTimer::timeout, this, &TFormServerSetup::SecondsTimerTimer);
+    connect(SecondsTimer, &QTimer::timeout, this, &TMessageTab::SecondsTimerTimer);
 
-    MbButtons1->SetColor(TabPageColour(PageControl1));
+    MbButtons1->SetColor(TabPageColour(pages));
 
     SetLevel(0);
 }
 
-QColor TFormServerSetup::LevelColour(int level) const
+QColor TMessageTab::LevelColour(int level) const
 {
     return ReadableShade(level >= 100 ? kLevelFull : kLevelNormal, RecordLevelPg->palette().color(QPalette::Base));
 }
 
-void TFormServerSetup::DestroyMessageComponents()
+void TMessageTab::DestroyComponents()
 {
     if (Timer1)
         Timer1->stop();
@@ -143,23 +304,23 @@ void TFormServerSetup::DestroyMessageComponents()
     ACMRecord1 = nullptr;
 }
 
-int TFormServerSetup::RecordDevice() const
+int TMessageTab::RecordDevice() const
 {
     return RecordDevicesCB->currentIndex() - 1;
 }
 
-std::uint16_t TFormServerSetup::RecordFormatTag() const
+std::uint16_t TMessageTab::RecordFormatTag() const
 {
     return AudioFormatChoiceItems->checkedId() == 1 ? WaveTag::MuLaw : WaveTag::ALaw;
 }
 
-int TFormServerSetup::RecordLevel(std::uint32_t peak)
+int TMessageTab::RecordLevel(std::uint32_t peak)
 {
     const int level = static_cast<int>(std::sqrt(static_cast<double>(peak) / 32768.0) * 100.0);
     return std::min(level, 100);
 }
 
-void TFormServerSetup::SetLevel(int level)
+void TMessageTab::SetLevel(int level)
 {
     const QColor colour = LevelColour(level);
     if (RecordLevelPg->palette().color(QPalette::Highlight) != colour) {
@@ -172,7 +333,7 @@ void TFormServerSetup::SetLevel(int level)
 
 // ---- The transport strip -----------------------------------------------------------------
 
-void TFormServerSetup::MbButtons1ButtonClick(QObject* /*Sender*/, std::int32_t Seconds)
+void TMessageTab::MbButtons1ButtonClick(QObject* /*Sender*/, std::int32_t Seconds)
 {
     // While capture is being started the event loop runs; a click then would start a
     // second recording or stop one that does not exist yet.
@@ -221,7 +382,7 @@ void TFormServerSetup::MbButtons1ButtonClick(QObject* /*Sender*/, std::int32_t S
     }
 }
 
-void TFormServerSetup::StartRecording()
+void TMessageTab::StartRecording()
 {
     // 8 kHz mono G.711 in the law chosen on the tab.
     ACMRecord1->SetTargetFormat(FormatOut(G711Format(RecordFormatTag())));
@@ -258,7 +419,7 @@ void TFormServerSetup::StartRecording()
     m_recording = true;
 }
 
-void TFormServerSetup::StopRecording()
+void TMessageTab::StopRecording()
 {
     ACMRecord1->EndFile();
     ACMRecord1->StopRecorder();
@@ -297,7 +458,7 @@ void TFormServerSetup::StopRecording()
         placed.errorText = lockError;
     }
     m_snapshot.MessageFile = placed.name;
-    MarkModified();
+    emit Modified();
     DeleteMsg->setEnabled(true);
     // Without the copy the recorder would get the old message, and with both names present
     // the long one would be taken for the message: the user has to know.
@@ -306,7 +467,7 @@ void TFormServerSetup::StopRecording()
                                placed.errorText);
 }
 
-void TFormServerSetup::StopPlayback()
+void TMessageTab::StopPlayback()
 {
     ACMWaveOut1->Close();
     DurationPB->setValue(0);
@@ -315,9 +476,9 @@ void TFormServerSetup::StopPlayback()
 
 // ---- Timers and the player's end -----------------------------------------------------------
 
-void TFormServerSetup::Timer1Timer()
+void TMessageTab::Timer1Timer()
 {
-    SyncModified();
+    emit Ticked();
     if (m_recording) {
         SetLevel(RecordLevel(ACMRecord1->PeakLevel()));
         return;
@@ -335,7 +496,7 @@ void TFormServerSetup::Timer1Timer()
                        QString::number(static_cast<std::uint32_t>(total * 0.001 + 0.5)));
 }
 
-void TFormServerSetup::SecondsTimerTimer()
+void TMessageTab::SecondsTimerTimer()
 {
     if (!m_recording)
         return;
@@ -343,7 +504,7 @@ void TFormServerSetup::SecondsTimerTimer()
     DurationL->setText(QString::number(m_snapshot.MessageSeconds));
 }
 
-void TFormServerSetup::ACMWaveOut1End(QObject* /*Sender*/)
+void TMessageTab::ACMWaveOut1End(QObject* /*Sender*/)
 {
     DurationPB->setValue(0);
     PlaybackL->clear();
@@ -352,7 +513,7 @@ void TFormServerSetup::ACMWaveOut1End(QObject* /*Sender*/)
 
 // ---- Delete --------------------------------------------------------------------------------
 
-void TFormServerSetup::DeleteMsgClick()
+void TMessageTab::DeleteMsgClick()
 {
     if (m_messages.Ask(tr("Delete the audio message?"), ApplicationTitle(), MsgIcon::Question, MsgButtons::OkCancel) !=
         MsgResult::Ok)
@@ -369,7 +530,7 @@ void TFormServerSetup::DeleteMsgClick()
         else
             m_messages.ShowMessage(lockError);
     }
-    MarkModified();
+    emit Modified();
     DurationL->clear();
     DeleteMsg->setEnabled(false);
 }
