@@ -159,6 +159,12 @@ ChangeResult ImportMessage(ConfigSnapshot& snap, const QString& workFolder, cons
 ChangeResult MakeChange(ConfigSnapshot& snap, const QString& workFolder, const FleetChange& c,
                         IMessageService& messages, QString& note)
 {
+    const bool account = c.kind == FleetChange::Kind::AccountRemove || c.kind == FleetChange::Kind::AccountSet;
+    // A save sends no accounts to a fax server: they are configured elsewhere.
+    if (account && IsFaxServer(snap.DeviceReport)) {
+        note = Tr("A fax server takes no FTP accounts from here: nothing to change.");
+        return ChangeResult::Unchanged;
+    }
     switch (c.kind) {
     case FleetChange::Kind::Numbers:
         snap.Numbers = c.numbers;

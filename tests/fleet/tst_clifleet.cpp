@@ -280,6 +280,24 @@ void TestCliFleet::applyDryRunAndNumbers()
     QCOMPARE(fleet.Sim(1).Commands().size(), before);
     QVERIFY(Changing(fleet.Sim(0).Commands()).count("STOR USR.ADMIN") == 1);
 
+    // An account set with the editor's rules (the name upper-cased) reaches the recorders,
+    // never the fax server; a telephone number for an Ixta account is refused there.
+    const QString carolPw = fleet.dir.filePath(QStringLiteral("carol.pw"));
+    Fleet::WriteFile(carolPw, "carol-pw\n");
+    r = fleet.Cli({"apply", fleet.InventoryPath(), "--account-set", "carol", "--account-password-file", carolPw,
+                   "--account-line", "3"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(fleet.Sim(0).FileData("USR.CAROL").startsWith("carol-pw\r\n"));
+    QVERIFY(fleet.Sim(1).HasFile("USR.CAROL"));
+    QVERIFY(!fleet.Sim(2).HasFile("USR.CAROL"));
+    QVERIFY2(r.out.contains("A fax server takes no FTP accounts"), r.out.constData());
+    QVERIFY(!r.out.contains("carol-pw") && !r.err.contains("carol-pw"));
+    r = fleet.Cli({"apply", fleet.InventoryPath(), "--only", "site-1", "--account-set", "dave",
+                   "--account-password-file", carolPw, "--account-number", "555"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains("an account has a line, not a telephone number"), r.out.constData());
+    QVERIFY(!fleet.Sim(0).HasFile("USR.DAVE"));
+
     r = fleet.Cli({"apply", fleet.InventoryPath(), "--only", "site-9", "--list-mode", "white"});
     QCOMPARE(r.exitCode, 1);
     r = fleet.Cli({"apply", fleet.InventoryPath(), "--list-mode", "white", "--numbers", numbers});
