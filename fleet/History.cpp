@@ -296,9 +296,9 @@ bool BackupHistory::Extract(const QString& name, const QString& revision, const 
                             QString* error)
 {
     const QByteArray key = name.toUtf8();
-    const QByteArray spec = revision.isEmpty() ? QByteArrayLiteral("HEAD") : revision.toUtf8();
+    const QByteArray wanted = revision.isEmpty() ? QByteArrayLiteral("HEAD") : revision.toUtf8();
     git_object* raw = nullptr;
-    if (git_revparse_single(&raw, m_repo, spec.constData()) != 0) {
+    if (git_revparse_single(&raw, m_repo, wanted.constData()) != 0) {
         *error = revision.isEmpty() ? Tr("There is no backup yet in %1.").arg(m_folder)
                                     : Tr("Unknown backup %1: %2").arg(revision, GitReason());
         return false;
