@@ -2,6 +2,289 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Audio</name>
+    <message>
+        <source>the sound could not be encoded</source>
+        <translation>der Ton konnte nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Error opening/creating WaveFile -&gt; %1(+%2)</source>
+        <translation>Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1(+%2)</translation>
+    </message>
+    <message>
+        <source>Error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>%1 has no format chunk.</source>
+        <translation>%1 hat keinen Format-Chunk.</translation>
+    </message>
+    <message>
+        <source>%1 has a damaged format chunk.</source>
+        <translation>%1 hat einen beschädigten Format-Chunk.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 has no data chunk.</source>
+        <translation>%1 hat keinen Daten-Chunk.</translation>
+    </message>
+    <message>
+        <source>Error buffer size %1</source>
+        <translation>Fehler: Puffergröße %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamOpen (pre)
+Result =  %1</source>
+        <translation>Fehler bei acmStreamOpen (pre)
+Ergebnis =  %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize
+Result =  %1
+InBufferSize = %2</source>
+        <translation>Fehler bei acmStreamSize
+Ergebnis =  %1
+InBufferSize = %2</translation>
+    </message>
+    <message>
+        <source>Error acmStreamOpen
+Result =  %1</source>
+        <translation>Fehler bei acmStreamOpen
+Ergebnis =  %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize (Src)
+Result =  %1
+InBufferSize = %2</source>
+        <translation>Fehler bei acmStreamSize (Src)
+Ergebnis =  %1
+InBufferSize = %2</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize (Dst)
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei acmStreamSize (Dst)
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header (pre) 
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei Prepare Header (pre) 
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei Prepare Header
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>OpenACM Failed</source>
+        <translation>OpenACM fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed Open prWaveOut
+Device %1</source>
+        <translation>prWaveOut konnte nicht geöffnet werden
+Gerät %1</translation>
+    </message>
+    <message>
+        <source>Error StreamConvert %1</source>
+        <translation>Fehler bei StreamConvert %1</translation>
+    </message>
+    <message>
+        <source>Error prWaveOut-&gt;Queue(pbOutBuf) 0x%1 0x%2</source>
+        <translation>Fehler bei prWaveOut-&gt;Queue(pbOutBuf) 0x%1 0x%2</translation>
+    </message>
+    <message>
+        <source>Cannot read the audio file %1: %2</source>
+        <translation>Die Audiodatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Unsupported audio file %1: no channels or no sample rate</source>
+        <translation>Nicht unterstützte Audiodatei %1: keine Kanäle oder keine Abtastrate</translation>
+    </message>
+    <message>
+        <source>%1 has a sample rate of %2 Hz; a message is made from sources of %3 Hz or more</source>
+        <translation>%1 hat eine Abtastrate von %2 Hz; eine Ansage entsteht aus Quellen mit %3 Hz oder mehr</translation>
+    </message>
+    <message>
+        <source>%1 would make a message of %2 seconds, longer than %3 minutes</source>
+        <translation>%1 ergäbe eine Ansage von %2 Sekunden, länger als %3 Minuten</translation>
+    </message>
+    <message>
+        <source>Cannot resample %1 from %2 Hz: %3</source>
+        <translation>Die Abtastrate von %1 kann nicht von %2 Hz umgerechnet werden: %3</translation>
+    </message>
+    <message>
+        <source>no resampler</source>
+        <translation>kein Resampler</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 would make a message longer than %2 minutes</source>
+        <translation>%1 ergäbe eine Ansage, die länger als %2 Minuten ist</translation>
+    </message>
+    <message>
+        <source>Cannot encode %1 into %2</source>
+        <translation>%1 kann nicht nach %2 kodiert werden</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it holds %2 of %3 seconds</source>
+        <translation>%1 ist beschädigt: Die Datei enthält nur %2 von %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>The audio file %1 holds no sound</source>
+        <translation>Die Audiodatei %1 enthält keinen Ton</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1</source>
+        <translation>%1 kann nicht ersetzt werden</translation>
+    </message>
+    <message>
+        <source>No driver present</source>
+        <translation>Kein Treiber vorhanden</translation>
+    </message>
+    <message>
+        <source>Unable to allocate or lock memory</source>
+        <translation>Speicher kann nicht belegt oder gesperrt werden</translation>
+    </message>
+    <message>
+        <source>Error??</source>
+        <translation>Fehler??</translation>
+    </message>
+    <message>
+        <source>AudioIn auto-start</source>
+        <translation>AudioIn-Autostart</translation>
+    </message>
+    <message>
+        <source>Error opening stream (22050-8000)</source>
+        <translation>Fehler beim Öffnen des Datenstroms (22050-8000)</translation>
+    </message>
+    <message>
+        <source>Error opening stream (22050-8000) Result = %1</source>
+        <translation>Fehler beim Öffnen des Datenstroms (22050-8000) Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error opening stream rResult = %1</source>
+        <translation>Fehler beim Öffnen des Datenstroms, Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header rResult = %1</source>
+        <translation>Fehler bei Prepare Header, Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error opening/creating WaveFile -&gt; %1</source>
+        <translation>Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1</translation>
+    </message>
+    <message>
+        <source>[TConverter::InitPlay]Error opening/creating WaveFile -&gt; %1</source>
+        <translation>[TConverter::InitPlay]Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1</translation>
+    </message>
+    <message>
+        <source>TConverter::InitPlay]Error opening stream(2)</source>
+        <translation>TConverter::InitPlay]Fehler beim Öffnen des Datenstroms(2)</translation>
+    </message>
+    <message>
+        <source>File Length %1</source>
+        <translation>Dateilänge %1</translation>
+    </message>
+    <message>
+        <source>The command was carried out.</source>
+        <translation>Der Befehl wurde ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Undefined external error.</source>
+        <translation>Nicht definierter externer Fehler.</translation>
+    </message>
+    <message>
+        <source>The device number is out of range: no such sound device.</source>
+        <translation>Die Gerätenummer liegt außerhalb des gültigen Bereichs: Dieses Audiogerät gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>The driver failed to enable.</source>
+        <translation>Der Treiber konnte nicht aktiviert werden.</translation>
+    </message>
+    <message>
+        <source>The sound device is already in use by another program.</source>
+        <translation>Das Audiogerät wird bereits von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>The device handle is invalid.</source>
+        <translation>Das Geräte-Handle ist ungültig.</translation>
+    </message>
+    <message>
+        <source>No sound driver is present.</source>
+        <translation>Es ist kein Audiotreiber vorhanden.</translation>
+    </message>
+    <message>
+        <source>Out of memory.</source>
+        <translation>Nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The function is not supported.</source>
+        <translation>Die Funktion wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The error number is out of range.</source>
+        <translation>Die Fehlernummer liegt außerhalb des gültigen Bereichs.</translation>
+    </message>
+    <message>
+        <source>An invalid flag was passed.</source>
+        <translation>Es wurde ein ungültiges Flag übergeben.</translation>
+    </message>
+    <message>
+        <source>An invalid parameter was passed.</source>
+        <translation>Es wurde ein ungültiger Parameter übergeben.</translation>
+    </message>
+    <message>
+        <source>The audio format is not supported by the device.</source>
+        <translation>Das Audioformat wird vom Gerät nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Buffers are still queued on the device.</source>
+        <translation>Auf dem Gerät stehen noch Puffer in der Warteschlange.</translation>
+    </message>
+    <message>
+        <source>The buffer was not prepared.</source>
+        <translation>Der Puffer wurde nicht vorbereitet.</translation>
+    </message>
+    <message>
+        <source>Undefined error : %1</source>
+        <translation>Nicht definierter Fehler : %1</translation>
+    </message>
+    <message>
+        <source>waveOutOpen Error -&gt; %1
+iIndex -&gt; %2
+%3</source>
+        <translation>waveOutOpen-Fehler -&gt; %1
+iIndex -&gt; %2
+%3</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>FTP Username %1 is already in use.</source>

@@ -2,14 +2,18 @@
 // locale, and without one (English, "C") the window shows its source texts unchanged.
 #include "AccountRules.h"
 #include "AppResources.h"
+#include "AudioImport.h"
 #include "ConnectLogin.h"
 #include "LoadSave.h"
 #include "RecorderRules.h"
 #include "ScriptedMessageService.h"
+#include "SoundSystem.h"
 #include "Startup.h"
 #include "TestFolders.h"
 #include "UnitConnect.h"
 #include "UnitUserID.h"
+#include "WaveFormat.h"
+#include "WaveOut.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -36,6 +41,8 @@ private Q_SLOTS:
     void connectDialog();
     void transferMessages_data();
     void transferMessages();
+    void audioMessages_data();
+    void audioMessages();
     void germanComplete();
     void cleanup();
 };
@@ -216,6 +223,78 @@ void TestTranslations::transferMessages()
     QCOMPARE(shown(FtpErrorText(FtpCode::NotLoggedIn)), loginWrong);
     QCOMPARE(FtpErrorText(451), ftpError);
     QCOMPARE(LoadLoginTitle(), loginTitle);
+}
+
+void TestTranslations::audioMessages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("deviceInUse");
+    QTest::addColumn<QString>("deviceFailed");
+    QTest::addColumn<QString>("rateTooLow");
+    QTest::addColumn<QString>("noSound");
+
+    QTest::newRow("de_DE")
+        << "de_DE"
+        << "Das Audiogerät wird bereits von einem anderen Programm verwendet."
+        << "Open, Nicht definierter Fehler : 999"
+        << "%1 hat eine Abtastrate von 500 Hz; eine Ansage entsteht aus Quellen mit 1000 Hz oder mehr"
+        << "Die Audiodatei %1 enthält keinen Ton";
+    QTest::newRow("C") << "C"
+                       << "The sound device is already in use by another program."
+                       << "Open, Undefined error : 999"
+                       << "%1 has a sample rate of 500 Hz; a message is made from sources of 1000 Hz or more"
+                       << "The audio file %1 holds no sound";
+}
+
+namespace {
+
+// A 16-bit mono PCM WAV file of frames samples of silence.
+QByteArray SilentWave(quint32 rate, quint32 frames)
+{
+    QByteArray b;
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + frames * 2);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    s.writeRawData("data", 4);
+    s << quint32(frames * 2);
+    b.append(QByteArray(static_cast<qsizetype>(frames) * 2, '\0'));
+    return b;
+}
+
+} // namespace
+
+// The sound layer's texts, which reach the user in the window's message boxes and in the
+// command line's errors: a device error, an engine failure, and the import's refusal and error.
+void TestTranslations::audioMessages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, deviceInUse);
+    QFETCH(QString, deviceFailed);
+    QFETCH(QString, rateTooLow);
+    QFETCH(QString, noSound);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    QString text;
+    QCOMPARE(WaveGetErrorText(MMSYSERR::Allocated, text), MMSYSERR::NoError);
+    QCOMPARE(text, deviceInUse);
+    QCOMPARE(TWaveOut::ErrorMessage("Open", 999), deviceFailed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedMessageService messages;
+    const auto import = [&](const QString& name, const QByteArray& wave) -> QString {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(wave) != wave.size())
+            return QStringLiteral("cannot write ") + f.fileName();
+        f.close();
+        return ImportAudioFile(f.fileName(), dir.filePath(QStringLiteral("out.wav")), WaveTag::ALaw, messages)
+            .errorText;
+    };
+    QCOMPARE(import(QStringLiteral("low.wav"), SilentWave(500, 800)), rateTooLow.arg(dir.filePath("low.wav")));
+    QCOMPARE(import(QStringLiteral("empty.wav"), SilentWave(8000, 0)), noSound.arg(dir.filePath("empty.wav")));
 }
 
 // Every text of the German translation is translated, and keeps the placeholders (%1, %2 ...)
