@@ -526,6 +526,202 @@ Fortfahren?</translation>
         <source>The update could not be installed: %1</source>
         <translation>Das Update konnte nicht installiert werden: %1</translation>
     </message>
+    <message>
+        <source>%1: unknown field &quot;%2&quot;</source>
+        <translation>%1: unbekanntes Feld „%2“</translation>
+    </message>
+    <message>
+        <source>%1: a text is expected</source>
+        <translation>%1: Ein Text wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1: the character U+%2 is not an 8-bit (Latin-1) character</source>
+        <translation>%1: Das Zeichen U+%2 ist kein 8-Bit-Zeichen (Latin-1)</translation>
+    </message>
+    <message>
+        <source>%1: a line end cannot be stored in this field</source>
+        <translation>%1: In diesem Feld kann kein Zeilenende gespeichert werden</translation>
+    </message>
+    <message>
+        <source>%1: a whole number from %2 to %3 is expected</source>
+        <translation>%1: Eine ganze Zahl von %2 bis %3 wird erwartet</translation>
+    </message>
+    <message>
+        <source>not a JSON document: %1 at offset %2</source>
+        <translation>kein JSON-Dokument: %1 an Position %2</translation>
+    </message>
+    <message>
+        <source>not a Pellaro configuration: the document is no JSON object</source>
+        <translation>keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>not a Pellaro configuration: &quot;%1&quot; is not &quot;%2&quot;</source>
+        <translation>keine Pellaro-Konfiguration: „%1“ ist nicht „%2“</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: only version %2 is known</source>
+        <translation>„%1“: Nur Version %2 ist bekannt</translation>
+    </message>
+    <message>
+        <source>%1: a list is expected</source>
+        <translation>%1: Eine Liste wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1: an object is expected</source>
+        <translation>%1: Ein Objekt wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: the account name cannot be used as a file name</source>
+        <translation>%1.%2: Der Kontoname ist als Dateiname nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>%1.%2: the account %3 appears twice</source>
+        <translation>%1.%2: Das Konto %3 kommt zweimal vor</translation>
+    </message>
+    <message>
+        <source>%1: a number is not empty</source>
+        <translation>%1: Eine Nummer darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>%1: null or an object is expected</source>
+        <translation>%1: null oder ein Objekt wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: &quot;%3&quot; or &quot;%4&quot; is expected</source>
+        <translation>%1.%2: „%3“ oder „%4“ wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: not base64 text</source>
+        <translation>%1.%2: kein Base64-Text</translation>
+    </message>
+    <message>
+        <source>%1.%2: not a RIFF/WAVE file</source>
+        <translation>%1.%2: keine RIFF/WAVE-Datei</translation>
+    </message>
+    <message>
+        <source>%1: null or a list is expected</source>
+        <translation>%1: null oder eine Liste wird erwartet</translation>
+    </message>
+    <message>
+        <source>Cannot create settings directory %1</source>
+        <translation>Der Einstellungsordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung getrennt</translation>
+    </message>
+    <message>
+        <source>A command argument holds a line break; nothing was sent</source>
+        <translation>Ein Befehlsargument enthält einen Zeilenumbruch; es wurde nichts gesendet</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>The connection closed without a reply</source>
+        <translation>Die Verbindung wurde ohne Antwort getrennt</translation>
+    </message>
+    <message>
+        <source>Bad port: %1</source>
+        <translation>Ungültiger Port: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open a data port: %1</source>
+        <translation>Es kann kein Datenport geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The connection closed during the transfer</source>
+        <translation>Die Verbindung wurde während der Übertragung getrennt</translation>
+    </message>
+    <message>
+        <source>The data connection closed before the file was sent</source>
+        <translation>Die Datenverbindung wurde getrennt, bevor die Datei gesendet war</translation>
+    </message>
+    <message>
+        <source>Reply longer than %1 bytes</source>
+        <translation>Antwort länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Malformed reply line: %1</source>
+        <translation>Fehlerhafte Antwortzeile: %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>the signature library cannot start</source>
+        <translation>die Signaturbibliothek kann nicht starten</translation>
+    </message>
+    <message>
+        <source>no public key</source>
+        <translation>kein öffentlicher Schlüssel</translation>
+    </message>
+    <message>
+        <source>the signature is missing</source>
+        <translation>die Signatur fehlt</translation>
+    </message>
+    <message>
+        <source>the signature is not the base64 text of 64 bytes</source>
+        <translation>die Signatur ist nicht der Base64-Text von 64 Bytes</translation>
+    </message>
+    <message>
+        <source>the signature does not match the update information</source>
+        <translation>die Signatur passt nicht zur Update-Information</translation>
+    </message>
+    <message>
+        <source>the copier gave no reason</source>
+        <translation>das Kopierprogramm hat keinen Grund genannt</translation>
+    </message>
+    <message>
+        <source>%1: the answer is larger than %2</source>
+        <translation>%1: Die Antwort ist größer als %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the download</source>
+        <translation>%1: Der Download kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1: the server answered HTTP status %2</source>
+        <translation>%1: Der Server antwortete mit HTTP-Status %2</translation>
+    </message>
+    <message>
+        <source>%1: no data arrived for %2 s (time-out)</source>
+        <translation>%1: %2 s lang kamen keine Daten an (Zeitüberschreitung)</translation>
+    </message>
+    <message>
+        <source>%1: no HTTP answer</source>
+        <translation>%1: keine HTTP-Antwort</translation>
+    </message>
+    <message>
+        <source>%1: the update information is larger than %2</source>
+        <translation>%1: Die Update-Information ist größer als %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>cannot remove the earlier download %1</source>
+        <translation>der frühere Download %1 kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>%1: no signed SHA-256 for this file</source>
+        <translation>%1: kein signierter SHA-256 für diese Datei</translation>
+    </message>
+    <message>
+        <source>%1: the file differs from its signed SHA-256</source>
+        <translation>%1: Die Datei weicht von ihrem signierten SHA-256 ab</translation>
+    </message>
+    <message>
+        <source>cannot start the copier %1</source>
+        <translation>das Kopierprogramm %1 kann nicht gestartet werden</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>

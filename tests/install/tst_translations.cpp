@@ -3,7 +3,10 @@
 #include "AccountRules.h"
 #include "AppResources.h"
 #include "AudioImport.h"
+#include "ConfigExport.h"
 #include "ConnectLogin.h"
+#include "FtpClient.h"
+#include "FtpReplyParser.h"
 #include "LoadSave.h"
 #include "RecorderRules.h"
 #include "ScriptedMessageService.h"
@@ -12,6 +15,7 @@
 #include "TestFolders.h"
 #include "UnitConnect.h"
 #include "UnitUserID.h"
+#include "Updater.h"
 #include "WaveFormat.h"
 #include "WaveOut.h"
 
@@ -43,6 +47,8 @@ private Q_SLOTS:
     void transferMessages();
     void audioMessages_data();
     void audioMessages();
+    void reasons_data();
+    void reasons();
     void germanComplete();
     void cleanup();
 };
@@ -295,6 +301,60 @@ void TestTranslations::audioMessages()
     };
     QCOMPARE(import(QStringLiteral("low.wav"), SilentWave(500, 800)), rateTooLow.arg(dir.filePath("low.wav")));
     QCOMPARE(import(QStringLiteral("empty.wav"), SilentWave(8000, 0)), noSound.arg(dir.filePath("empty.wav")));
+}
+
+void TestTranslations::reasons_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("de_DE") << "de_DE"
+                           << QStringList{"Ungültiger Port: 99x", "Fehlerhafte Antwortzeile: hello",
+                                          "keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt",
+                                          "keine Pellaro-Konfiguration: „format“ ist nicht „pellaro-config“",
+                                          "die Signatur fehlt"};
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList{"Bad port: 99x", "Malformed reply line: hello",
+                                          "not a Pellaro configuration: the document is no JSON object",
+                                          "not a Pellaro configuration: \"format\" is not \"pellaro-config\"",
+                                          "the signature is missing"};
+}
+
+// The reasons the FTP client, the configuration import and the updater give after a
+// translated sentence; what the recorder sent (the reply line) and the names of the
+// document's fields stay as they are.
+void TestTranslations::reasons()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    QStringList shown;
+    TFtpClient ftp;
+    ftp.HostName = QStringLiteral("127.0.0.1");
+    ftp.Port = QStringLiteral("99x");
+    QVERIFY(!ftp.Connect());
+    shown << ftp.ErrorText();
+
+    FtpReplyParser parser;
+    parser.Append("hello\r\n");
+    QByteArray line;
+    bool done = false;
+    FtpReplyParser::Reply reply;
+    QCOMPARE(parser.Next(line, done, reply), FtpReplyParser::Status::Error);
+    shown << parser.ErrorText();
+
+    for (const QByteArray& document : {QByteArray("[]"), QByteArray(R"({"format": "other"})")}) {
+        ConfigExport config;
+        QString error;
+        QVERIFY(!ParseExportDocument(document, config, &error));
+        shown << error;
+    }
+
+    QString why;
+    QVERIFY(!VerifyDescriptor("[General]", QByteArray(), QByteArray(32, 'k'), &why));
+    shown << why;
+    QCOMPARE(shown, texts);
 }
 
 // Every text of the German translation is translated, and keeps the placeholders (%1, %2 ...)
