@@ -285,6 +285,559 @@ iIndex -&gt; %2
     </message>
 </context>
 <context>
+    <name>Cli</name>
+    <message>
+        <source>The recorder&apos;s address.</source>
+        <translation>Die Adresse des Rekorders.</translation>
+    </message>
+    <message>
+        <source>The recorder&apos;s FTP port (default 21).</source>
+        <translation>Der FTP-Port des Rekorders (Vorgabe 21).</translation>
+    </message>
+    <message>
+        <source>The FTP user name.</source>
+        <translation>Der FTP-Benutzername.</translation>
+    </message>
+    <message>
+        <source>Read the FTP password from the first line of F (&quot;-&quot;: standard input); default: the environment variable PELLARO_PASSWORD.</source>
+        <translation>Das FTP-Passwort aus der ersten Zeile von F lesen (&quot;-&quot;: Standardeingabe); Vorgabe: die Umgebungsvariable PELLARO_PASSWORD.</translation>
+    </message>
+    <message>
+        <source>the password is never taken from the command line; use --password-file F or the environment variable PELLARO_PASSWORD</source>
+        <translation>das Passwort wird nie von der Befehlszeile übernommen; verwenden Sie --password-file F oder die Umgebungsvariable PELLARO_PASSWORD</translation>
+    </message>
+    <message>
+        <source>--host and --user are required</source>
+        <translation>--host und --user sind erforderlich</translation>
+    </message>
+    <message>
+        <source>--port needs a number from 1 to 65535</source>
+        <translation>--port erwartet eine Zahl von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>no password: give --password-file F or set PELLARO_PASSWORD</source>
+        <translation>kein Passwort: Geben Sie --password-file F an oder setzen Sie PELLARO_PASSWORD</translation>
+    </message>
+    <message>
+        <source>Read the account&apos;s password from the first line of F (&quot;-&quot;: standard input).</source>
+        <translation>Das Passwort des Kontos aus der ersten Zeile von F lesen (&quot;-&quot;: Standardeingabe).</translation>
+    </message>
+    <message>
+        <source>The telephone number (recorders other than the Ixta).</source>
+        <translation>Die Telefonnummer (Rekorder außer dem Ixta).</translation>
+    </message>
+    <message>
+        <source>The line, 1 to 8 (Ixta; default 4 as in the window).</source>
+        <translation>Die Leitung, 1 bis 8 (Ixta; Vorgabe 4 wie im Fenster).</translation>
+    </message>
+    <message>
+        <source>The new user name.</source>
+        <translation>Der neue Benutzername.</translation>
+    </message>
+    <message>
+        <source>the accounts</source>
+        <translation>die Konten</translation>
+    </message>
+    <message>
+        <source>a password is never taken from the command line; use --password-file F</source>
+        <translation>ein Passwort wird nie von der Befehlszeile übernommen; verwenden Sie --password-file F</translation>
+    </message>
+    <message>
+        <source>The recorder type is Ixta: an account has a line (--line 1 to 8), not a telephone number.</source>
+        <translation>Der Rekordertyp ist Ixta: Ein Konto hat eine Leitung (--line 1 bis 8), keine Telefonnummer.</translation>
+    </message>
+    <message>
+        <source>The recorder type is Other devices: an account has a telephone number (--number N), not a line.</source>
+        <translation>Der Rekordertyp ist „Andere Geräte“: Ein Konto hat eine Telefonnummer (--number N), keine Leitung.</translation>
+    </message>
+    <message>
+        <source>The telephone number holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Die Telefonnummer enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>The FTP Username holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Der FTP-Benutzername enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>The FTP Username &quot;%1&quot; holds a space; user names have none.</source>
+        <translation>Der FTP-Benutzername „%1“ enthält ein Leerzeichen; Benutzernamen haben keine.</translation>
+    </message>
+    <message>
+        <source>There is no FTP account %1.</source>
+        <translation>Es gibt kein FTP-Konto %1.</translation>
+    </message>
+    <message>
+        <source>list the FTP accounts (name and line or telephone number)</source>
+        <translation>die FTP-Konten auflisten (Name und Leitung oder Telefonnummer)</translation>
+    </message>
+    <message>
+        <source>add an FTP account as the window&apos;s account editor does (name upper-cased)</source>
+        <translation>ein FTP-Konto anlegen wie der Konteneditor des Fensters (Name in Großbuchstaben)</translation>
+    </message>
+    <message>
+        <source>change an FTP account as the window&apos;s account editor does</source>
+        <translation>ein FTP-Konto ändern wie der Konteneditor des Fensters</translation>
+    </message>
+    <message>
+        <source>delete an FTP account</source>
+        <translation>ein FTP-Konto löschen</translation>
+    </message>
+    <message>
+        <source>Cannot create a folder in %1. %2</source>
+        <translation>In %1 kann kein Ordner angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>The configuration could not be read completely from the Sonvault.</source>
+        <translation>Die Konfiguration konnte nicht vollständig vom Sonvault gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the differences</source>
+        <translation>die Unterschiede</translation>
+    </message>
+    <message>
+        <source>print what a save would change on the recorder (accounts, numbers, list mode, message); exit 0 when nothing, 1 when something, 2 on trouble</source>
+        <translation>ausgeben, was ein Senden auf dem Rekorder ändern würde (Konten, Nummern, Listenmodus, Ansage); Exit-Status 0 bei nichts, 1 bei Änderungen, 2 bei Problemen</translation>
+    </message>
+    <message>
+        <source>Cannot read standard input. %1</source>
+        <translation>Die Standardeingabe kann nicht gelesen werden. %1</translation>
+    </message>
+    <message>
+        <source>%1: %2. Nothing was changed.</source>
+        <translation>%1: %2. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>write the whole local configuration, passwords and message included, as one JSON document to FILE (default, or &quot;-&quot;: standard output)</source>
+        <translation>die gesamte lokale Konfiguration samt Passwörtern und Ansage als ein JSON-Dokument in FILE schreiben (Vorgabe, oder &quot;-&quot;: Standardausgabe)</translation>
+    </message>
+    <message>
+        <source>replace the local copy with an exported document (&quot;-&quot;: standard input); the document is checked whole before anything is written</source>
+        <translation>die lokale Kopie durch ein exportiertes Dokument ersetzen (&quot;-&quot;: Standardeingabe); das Dokument wird vollständig geprüft, bevor etwas geschrieben wird</translation>
+    </message>
+    <message>
+        <source>warning: the local copy could not be read; loading from the recorder replaces it</source>
+        <translation>Warnung: Die lokale Kopie konnte nicht gelesen werden; das Laden vom Rekorder ersetzt sie</translation>
+    </message>
+    <message>
+        <source>%1: done</source>
+        <translation>%1: fertig</translation>
+    </message>
+    <message>
+        <source>%1: failed</source>
+        <translation>%1: fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the outcome and the files of the new local copy</source>
+        <translation>das Ergebnis und die Dateien der neuen lokalen Kopie</translation>
+    </message>
+    <message>
+        <source>the outcome and the files sent and deleted</source>
+        <translation>das Ergebnis und die gesendeten und gelöschten Dateien</translation>
+    </message>
+    <message>
+        <source>Log in, check and read as a save does, and print every upload (STOR), deletion (DELE), list-mode patch and key command it would send, sending none of them.</source>
+        <translation>Anmelden, prüfen und lesen wie beim Senden und jedes Hochladen (STOR), Löschen (DELE), jede Änderung des Listenmodus und jeden Tastenbefehl ausgeben, der gesendet würde, ohne etwas davon zu senden.</translation>
+    </message>
+    <message>
+        <source>replace the local copy with the recorder&apos;s configuration</source>
+        <translation>die lokale Kopie durch die Konfiguration des Rekorders ersetzen</translation>
+    </message>
+    <message>
+        <source>send the local copy to the recorder (--yes/--no answer its questions)</source>
+        <translation>die lokale Kopie an den Rekorder senden (--yes/--no beantworten die Rückfragen)</translation>
+    </message>
+    <message>
+        <source>usage: pellaro-cli message play [FILE]</source>
+        <translation>Aufruf: pellaro-cli message play [FILE]</translation>
+    </message>
+    <message>
+        <source>There is no notification message in %1</source>
+        <translation>In %1 gibt es keine Ansage</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)</source>
+        <translation>die Ansage oder eine WAV-Datei abspielen (PELLARO_AUDIO=virtual: ohne Soundkarte)</translation>
+    </message>
+    <message>
+        <source>unknown law %1 (use alaw or mulaw)</source>
+        <translation>unbekanntes Verfahren %1 (alaw oder mulaw verwenden)</translation>
+    </message>
+    <message>
+        <source>usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</source>
+        <translation>Aufruf: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</translation>
+    </message>
+    <message>
+        <source>%1. Nothing was changed.</source>
+        <translation>%1. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Use --accept-truncated to import the %1 seconds it holds.</source>
+        <translation>Mit --accept-truncated werden die enthaltenen %1 Sekunden importiert.</translation>
+    </message>
+    <message>
+        <source>Use --force to import it all the same.</source>
+        <translation>Mit --force wird die Datei trotzdem importiert.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it holds %2 of %3 seconds; imported what it holds.</source>
+        <translation>%1 ist beschädigt: Die Datei enthält nur %2 von %3 Sekunden; der vorhandene Teil wurde importiert.</translation>
+    </message>
+    <message>
+        <source>Cannot place the message: %1</source>
+        <translation>Die Ansage kann nicht abgelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 s (%4 Hz, %5 channel(s) read)</source>
+        <translation>%1: %2, %3 s (%4 Hz, %5 Kanal/Kanäle gelesen)</translation>
+    </message>
+    <message>
+        <source>Cannot remove the other message file: %1</source>
+        <translation>Die andere Ansagedatei kann nicht entfernt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1 Hz, %2 channel(s), %3 bits</source>
+        <translation>%1 Hz, %2 Kanal/Kanäle, %3 Bit</translation>
+    </message>
+    <message>
+        <source>usage: message info [FILE]</source>
+        <translation>Aufruf: message info [FILE]</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source> (the file declares %1 s)</source>
+        <translation> (laut Datei %1 s)</translation>
+    </message>
+    <message>
+        <source>File:     %1</source>
+        <translation>Datei:    %1</translation>
+    </message>
+    <message>
+        <source>Law:      %1</source>
+        <translation>Kodierung: %1</translation>
+    </message>
+    <message>
+        <source>Format:   %1</source>
+        <translation>Format:   %1</translation>
+    </message>
+    <message>
+        <source>Plays as: PCM %1</source>
+        <translation>Wiedergabe: PCM %1</translation>
+    </message>
+    <message>
+        <source>Length:   %1</source>
+        <translation>Länge:    %1</translation>
+    </message>
+    <message>
+        <source>Delete the audio message?</source>
+        <translation>Die Ansage löschen?</translation>
+    </message>
+    <message>
+        <source>Cannot delete %1: %2</source>
+        <translation>%1 kann nicht gelöscht werden: %2</translation>
+    </message>
+    <message>
+        <source>Deleted %1</source>
+        <translation>%1 gelöscht</translation>
+    </message>
+    <message>
+        <source>The G.711 law (default: the one the recorder&apos;s report selects).</source>
+        <translation>Das G.711-Verfahren (Vorgabe: das, welches der Bericht des Rekorders angibt).</translation>
+    </message>
+    <message>
+        <source>Import what a damaged (cut-off) source holds instead of refusing it.</source>
+        <translation>Den Inhalt einer beschädigten (abgeschnittenen) Quelle importieren, statt sie abzulehnen.</translation>
+    </message>
+    <message>
+        <source>Import a source below 1,000 Hz or a result longer than 10 minutes.</source>
+        <translation>Eine Quelle unter 1.000 Hz oder ein Ergebnis über 10 Minuten importieren.</translation>
+    </message>
+    <message>
+        <source>encode an audio file (WAV, FLAC, Ogg...) as the notification message</source>
+        <translation>eine Audiodatei (WAV, FLAC, Ogg ...) als Ansage kodieren</translation>
+    </message>
+    <message>
+        <source>the message&apos;s format and length</source>
+        <translation>Format und Länge der Ansage</translation>
+    </message>
+    <message>
+        <source>show how the player plays the notification message (or FILE); exit 1 if it cannot</source>
+        <translation>anzeigen, wie der Player die Ansage (oder FILE) abspielt; Exit-Status 1, wenn er es nicht kann</translation>
+    </message>
+    <message>
+        <source>delete the notification message (asks first)</source>
+        <translation>die Ansage löschen (mit Rückfrage)</translation>
+    </message>
+    <message>
+        <source>the numbers</source>
+        <translation>die Nummern</translation>
+    </message>
+    <message>
+        <source>The number %1 holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Die Nummer %1 enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>A number is one line of text and not empty.</source>
+        <translation>Eine Nummer ist eine Textzeile und nicht leer.</translation>
+    </message>
+    <message>
+        <source>The number %1 is not in the number list.</source>
+        <translation>Die Nummer %1 steht nicht in der Nummernliste.</translation>
+    </message>
+    <message>
+        <source>the list mode is none, black or white</source>
+        <translation>der Listenmodus ist none, black oder white</translation>
+    </message>
+    <message>
+        <source>The local copy has no complete CFG.USR to keep the list mode in; load the configuration from the Sonvault first.</source>
+        <translation>Die lokale Kopie hat keine vollständige CFG.USR, in der der Listenmodus gespeichert werden kann; laden Sie zuerst die Konfiguration vom Sonvault.</translation>
+    </message>
+    <message>
+        <source>the recorder type is ixta or other</source>
+        <translation>der Rekordertyp ist ixta oder other</translation>
+    </message>
+    <message>
+        <source>print the number list, one number a line</source>
+        <translation>die Nummernliste ausgeben, eine Nummer pro Zeile</translation>
+    </message>
+    <message>
+        <source>append numbers to the number list</source>
+        <translation>Nummern an die Nummernliste anhängen</translation>
+    </message>
+    <message>
+        <source>remove a number from the number list (its first entry)</source>
+        <translation>eine Nummer aus der Nummernliste entfernen (ihren ersten Eintrag)</translation>
+    </message>
+    <message>
+        <source>empty the number list</source>
+        <translation>die Nummernliste leeren</translation>
+    </message>
+    <message>
+        <source>print or set how the recorder uses the number list</source>
+        <translation>ausgeben oder festlegen, wie der Rekorder die Nummernliste verwendet</translation>
+    </message>
+    <message>
+        <source>print or set the recorder type (Ixta: accounts have lines 1 to 8)</source>
+        <translation>den Rekordertyp ausgeben oder festlegen (Ixta: Konten haben die Leitungen 1 bis 8)</translation>
+    </message>
+    <message>
+        <source>Report: Login</source>
+        <translation>Bericht: Anmeldung</translation>
+    </message>
+    <message>
+        <source>Recorder type: %1 (%2)</source>
+        <translation>Rekordertyp: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Other devices</source>
+        <translation>Andere Geräte</translation>
+    </message>
+    <message>
+        <source>Fax server: yes</source>
+        <translation>Faxserver: ja</translation>
+    </message>
+    <message>
+        <source>Fax server: no</source>
+        <translation>Faxserver: nein</translation>
+    </message>
+    <message>
+        <source>the report and its classification</source>
+        <translation>den Bericht und seine Einordnung</translation>
+    </message>
+    <message>
+        <source>log in, print the recorder&apos;s report line and its classification</source>
+        <translation>anmelden, die Berichtszeile des Rekorders und ihre Einordnung ausgeben</translation>
+    </message>
+    <message>
+        <source>the configuration</source>
+        <translation>die Konfiguration</translation>
+    </message>
+    <message>
+        <source>Include the passwords.</source>
+        <translation>Die Passwörter mit ausgeben.</translation>
+    </message>
+    <message>
+        <source>print the local configuration (the current folder); passwords only with --show-passwords</source>
+        <translation>die lokale Konfiguration ausgeben (den Ordner current); Passwörter nur mit --show-passwords</translation>
+    </message>
+    <message>
+        <source>Current version %1</source>
+        <translation>Aktuelle Version %1</translation>
+    </message>
+    <message>
+        <source>There is no update available</source>
+        <translation>Es ist kein Update verfügbar</translation>
+    </message>
+    <message>
+        <source>The update information could not be verified: %1</source>
+        <translation>Die Update-Information konnte nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>There is an Update available from v%1 to v%2</source>
+        <translation>Es ist ein Update von v%1 auf v%2 verfügbar</translation>
+    </message>
+    <message>
+        <source>file %1 from %2 (placed by the copier)</source>
+        <translation>Datei %1 von %2 (vom Kopierprogramm abgelegt)</translation>
+    </message>
+    <message>
+        <source>file %1 from %2</source>
+        <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <source>The update descriptor&apos;s address.</source>
+        <translation>Die Adresse der Update-Beschreibung.</translation>
+    </message>
+    <message>
+        <source>Offer the files whatever the version.</source>
+        <translation>Die Dateien unabhängig von der Version anbieten.</translation>
+    </message>
+    <message>
+        <source>the versions, what is new and the files</source>
+        <translation>die Versionen, die Neuerungen und die Dateien</translation>
+    </message>
+    <message>
+        <source>ask the update server for a newer version (nothing is downloaded; exit 1 when the check fails or its answer cannot be verified)</source>
+        <translation>beim Update-Server nach einer neueren Version fragen (es wird nichts heruntergeladen; Exit-Status 1, wenn die Suche fehlschlägt oder ihre Antwort nicht geprüft werden kann)</translation>
+    </message>
+    <message>
+        <source>Use DIR as the work folder (default: the program&apos;s own).</source>
+        <translation>DIR als Arbeitsordner verwenden (Vorgabe: der des Programms).</translation>
+    </message>
+    <message>
+        <source>Answer Yes / OK to the questions of the command.</source>
+        <translation>Die Rückfragen des Befehls mit Ja / OK beantworten.</translation>
+    </message>
+    <message>
+        <source>Answer No / Cancel to the questions (the default).</source>
+        <translation>Die Rückfragen mit Nein / Abbrechen beantworten (Vorgabe).</translation>
+    </message>
+    <message>
+        <source>Print the FTP dialogue on stderr (the password masked).</source>
+        <translation>Den FTP-Dialog auf stderr ausgeben (das Passwort maskiert).</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]
+       pellaro-cli -h | --help | --version
+
+Edits the local copy of a Sonvault recorder&apos;s configuration and transfers it, as the
+Pellaro window does. Options may come before or after the command.
+
+Commands:
+</source>
+        <translation>Aufruf: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]
+        pellaro-cli -h | --help | --version
+
+Bearbeitet die lokale Kopie der Konfiguration eines Sonvault-Rekorders und überträgt sie,
+wie es das Pellaro-Fenster tut. Optionen können vor oder nach dem Befehl stehen.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <source>
+Options of every command:
+  --workfolder DIR  use DIR as the work folder (default: the program&apos;s own)
+  --yes, --no       answer the questions of the command (default: the cautious answer)
+  --verbose         print the FTP dialogue on stderr (the password masked)
+  -h, --help        the help of pellaro-cli, or of the command after which it stands
+  --version         the version of pellaro-cli
+
+Passwords are never taken from the command line: --password-file F (&quot;-&quot; reads standard
+input) or the environment variable PELLARO_PASSWORD.
+
+Exit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.
+Run &apos;pellaro-cli COMMAND --help&apos; for the options of one command.
+</source>
+        <translation>
+Optionen aller Befehle:
+  --workfolder DIR  DIR als Arbeitsordner verwenden (Vorgabe: der des Programms)
+  --yes, --no       die Rückfragen des Befehls beantworten (Vorgabe: die vorsichtige Antwort)
+  --verbose         den FTP-Dialog auf stderr ausgeben (das Passwort maskiert)
+  -h, --help        die Hilfe von pellaro-cli oder des Befehls, hinter dem es steht
+  --version         die Version von pellaro-cli
+
+Passwörter werden nie von der Befehlszeile übernommen: --password-file F (&quot;-&quot; liest die
+Standardeingabe) oder die Umgebungsvariable PELLARO_PASSWORD.
+
+Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruffehler; diff: 0 gleich, 1 verschieden, 2 Fehler.
+&apos;pellaro-cli COMMAND --help&apos; zeigt die Optionen eines Befehls.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]
+
+Subcommands:
+</source>
+        <translation>Aufruf: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]
+
+Unterbefehle:
+</translation>
+    </message>
+    <message>
+        <source>
+Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcommand.
+</source>
+        <translation>
+&apos;pellaro-cli %1 SUBCOMMAND --help&apos; zeigt die Optionen eines Unterbefehls.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli %1 [options] %2</source>
+        <translation>Aufruf: pellaro-cli %1 [Optionen] %2</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos;.</source>
+        <translation>Siehe &apos;%1 --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Print %1 as JSON.</source>
+        <translation>%1 als JSON ausgeben.</translation>
+    </message>
+    <message>
+        <source>--workfolder needs a folder</source>
+        <translation>--workfolder erwartet einen Ordner</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>unbekannter Befehl %1</translation>
+    </message>
+    <message>
+        <source>pellaro-cli %1: unknown subcommand %2</source>
+        <translation>pellaro-cli %1: unbekannter Unterbefehl %2</translation>
+    </message>
+    <message>
+        <source>usage: %1</source>
+        <translation>Aufruf: %1</translation>
+    </message>
+    <message>
+        <source>--yes and --no exclude each other</source>
+        <translation>--yes und --no schließen einander aus</translation>
+    </message>
+    <message>
+        <source>Made the folder &quot;%1&quot; private: it holds the recorder&apos;s passwords.</source>
+        <translation>Der Ordner „%1“ ist jetzt privat: Er enthält die Passwörter des Rekorders.</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>FTP Username %1 is already in use.</source>

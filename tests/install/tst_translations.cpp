@@ -3,6 +3,7 @@
 #include "AccountRules.h"
 #include "AppResources.h"
 #include "AudioImport.h"
+#include "CliRunner.h"
 #include "ConfigExport.h"
 #include "ConnectLogin.h"
 #include "FtpClient.h"
@@ -32,6 +33,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestTranslations : public QObject
 {
     Q_OBJECT
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void audioMessages();
     void reasons_data();
     void reasons();
+    void commandLine_data();
+    void commandLine();
     void germanComplete();
     void cleanup();
 };
@@ -355,6 +360,98 @@ void TestTranslations::reasons()
     QVERIFY(!VerifyDescriptor("[General]", QByteArray(), QByteArray(32, 'k'), &why));
     shown << why;
     QCOMPARE(shown, texts);
+}
+
+void TestTranslations::commandLine_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("german");
+
+    QTest::newRow("LANG=de_DE") << QStringList{"LANG=de_DE.UTF-8"} << true;
+    QTest::newRow("LC_ALL=de_AT") << QStringList{"LANG=C.UTF-8", "LC_ALL=de_AT.UTF-8"} << true;
+    QTest::newRow("LANG=en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("LANGUAGE=C") << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=C"} << false;
+}
+
+// pellaro-cli loads the window program's translation by the locale: its help, its usage
+// errors, its own refusals and the texts of the libraries it prints (the sound layer's import
+// refusal, the configuration import's reason). What scripts read stays English in every
+// language: the show table, --json, the list outputs.
+void TestTranslations::commandLine()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, german);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QLatin1String(name));
+    for (const QString& setting : std::as_const(environment))
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    TempWorkFolder work;
+    QVERIFY(work.isValid());
+    const QString lowRate = work.path() + QStringLiteral("low.wav");
+    QFile wave(lowRate);
+    QVERIFY(wave.open(QIODevice::WriteOnly));
+    wave.write(SilentWave(500, 800));
+    wave.close();
+
+    enum Stream { Out, Err };
+    struct Case
+    {
+        QStringList args;
+        QByteArray input;
+        Stream stream;
+        QString english;
+        QString deutsch;
+    };
+    const QList<Case> cases{
+        {{"--help"},
+         {},
+         Out,
+         "Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]",
+         "Aufruf: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]"},
+        {{"--help"},
+         {},
+         Out,
+         "list the FTP accounts (name and line or telephone number)",
+         "die FTP-Konten auflisten (Name und Leitung oder Telefonnummer)"},
+        {{"account", "list", "--help"}, {}, Out, "Print the accounts as JSON.", "Die Konten als JSON ausgeben."},
+        {{"bogus"}, {}, Err, "pellaro-cli: unknown command bogus", "pellaro-cli: unbekannter Befehl bogus"},
+        {{"bogus"}, {}, Err, "Try 'pellaro-cli --help'.", "Siehe 'pellaro-cli --help'."},
+        {{"account", "remove", "NOBODY"}, {}, Err, "There is no FTP account NOBODY.", "Es gibt kein FTP-Konto NOBODY."},
+        {{"message", "import", lowRate},
+         {},
+         Err,
+         lowRate + " has a sample rate of 500 Hz; a message is made from sources of 1000 Hz or more. "
+                   "Nothing was changed.",
+         lowRate + " hat eine Abtastrate von 500 Hz; eine Ansage entsteht aus Quellen mit 1000 Hz oder mehr. "
+                   "Es wurde nichts geändert."},
+        {{"message", "import", lowRate},
+         {},
+         Err,
+         "Use --force to import it all the same.",
+         "Mit --force wird die Datei trotzdem importiert."},
+        {{"import", "-"},
+         "[]",
+         Err,
+         "-: not a Pellaro configuration: the document is no JSON object. Nothing was changed.",
+         "-: keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt. Es wurde nichts geändert."},
+        {{"show"}, {}, Out, "Recorder type:  Other devices", "Recorder type:  Other devices"},
+        {{"number", "list", "--json"}, {}, Out, "[", "["},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunPellaroCliWithInput(QStringList{"--workfolder", work.path()} + c.args, c.input, env);
+        QVERIFY2(r.exitCode >= 0, qPrintable(c.args.join(' ')));
+        const QStringList lines = QString::fromUtf8(c.stream == Out ? r.out : r.err).split(QLatin1Char('\n'));
+        const QString& expected = german ? c.deutsch : c.english;
+        // A whole line, or the end of one (help texts stand in an indented column).
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line == expected ||
+                   (line.startsWith(QLatin1Char(' ')) && line.endsWith(QLatin1Char(' ') + expected));
+        });
+        QVERIFY2(found, qPrintable(QStringLiteral("pellaro-cli %1: no line \"%2\" in:\n%3")
+                                       .arg(c.args.join(' '), expected, lines.join('\n'))));
+    }
 }
 
 // Every text of the German translation is translated, and keeps the placeholders (%1, %2 ...)
