@@ -464,7 +464,7 @@ iIndex -&gt; %2
     </message>
     <message>
         <source>unknown law %1 (use alaw or mulaw)</source>
-        <translation>unbekanntes Verfahren %1 (alaw oder mulaw verwenden)</translation>
+        <translation>unbekannte Kennlinie %1 (alaw oder mulaw verwenden)</translation>
     </message>
     <message>
         <source>usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</source>
@@ -476,11 +476,11 @@ iIndex -&gt; %2
     </message>
     <message>
         <source>Use --accept-truncated to import the %1 seconds it holds.</source>
-        <translation>Mit --accept-truncated werden die enthaltenen %1 Sekunden importiert.</translation>
+        <translation>Verwenden Sie --accept-truncated, um die enthaltenen %1 Sekunden zu importieren.</translation>
     </message>
     <message>
         <source>Use --force to import it all the same.</source>
-        <translation>Mit --force wird die Datei trotzdem importiert.</translation>
+        <translation>Verwenden Sie --force, um die Datei trotzdem zu importieren.</translation>
     </message>
     <message>
         <source>%1 is damaged: it holds %2 of %3 seconds; imported what it holds.</source>
@@ -520,15 +520,15 @@ iIndex -&gt; %2
     </message>
     <message>
         <source>File:     %1</source>
-        <translation>Datei:    %1</translation>
+        <translation>Datei:      %1</translation>
     </message>
     <message>
         <source>Law:      %1</source>
-        <translation>Kodierung: %1</translation>
+        <translation>Kennlinie:  %1</translation>
     </message>
     <message>
         <source>Format:   %1</source>
-        <translation>Format:   %1</translation>
+        <translation>Format:     %1</translation>
     </message>
     <message>
         <source>Plays as: PCM %1</source>
@@ -536,7 +536,7 @@ iIndex -&gt; %2
     </message>
     <message>
         <source>Length:   %1</source>
-        <translation>Länge:    %1</translation>
+        <translation>Länge:      %1</translation>
     </message>
     <message>
         <source>Delete the audio message?</source>
@@ -552,7 +552,7 @@ iIndex -&gt; %2
     </message>
     <message>
         <source>The G.711 law (default: the one the recorder&apos;s report selects).</source>
-        <translation>Das G.711-Verfahren (Vorgabe: das, welches der Bericht des Rekorders angibt).</translation>
+        <translation>Die G.711-Kennlinie (Vorgabe: die, welche der Bericht des Rekorders angibt).</translation>
     </message>
     <message>
         <source>Import what a damaged (cut-off) source holds instead of refusing it.</source>

@@ -430,7 +430,7 @@ void TestTranslations::commandLine()
          {},
          Err,
          "Use --force to import it all the same.",
-         "Mit --force wird die Datei trotzdem importiert."},
+         "Verwenden Sie --force, um die Datei trotzdem zu importieren."},
         {{"import", "-"},
          "[]",
          Err,
