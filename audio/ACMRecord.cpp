@@ -1,5 +1,6 @@
 #include "ACMRecord.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ QString TACMRecord::FileErrorText() const
 {
     if (m_converter->WriteFailed())
         return m_converter->WriteErrorText();
-    return m_fileFailed ? QStringLiteral("the sound could not be encoded") : QString();
+    return m_fileFailed ? QCoreApplication::translate("Audio", "the sound could not be encoded") : QString();
 }
 
 void TACMRecord::EndFile()

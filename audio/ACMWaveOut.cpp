@@ -1,5 +1,6 @@
 #include "ACMWaveOut.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
@@ -159,16 +160,16 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
 
     const MMRESULT openResult = m_file.Open(fileName, TRiffFile::Mode::Read);
     if (openResult != MMSYSERR::NoError)
-        return FailOpen(QStringLiteral("Error opening/creating WaveFile -> ") + fileName + QStringLiteral("(+") +
-                        QString::number(openResult) + QStringLiteral(")"));
+        return FailOpen(QCoreApplication::translate("Audio", "Error opening/creating WaveFile -> %1(+%2)")
+                            .arg(fileName, QString::number(openResult)));
     m_riff = tRiffChunk{};
     m_riff.fccType = TRiffFile::FourCC("WAVE");
     if (MMRESULT r = m_file.Descend(m_riff, nullptr, TRiffFile::Find::Riff))
-        return FailOpen(QStringLiteral("Error ") + QString::number(r));
+        return FailOpen(QCoreApplication::translate("Audio", "Error %1").arg(r));
     tRiffChunk fmt;
     fmt.ckid = TRiffFile::FourCC("fmt");
     if (m_file.Descend(fmt, &m_riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError)
-        return FailOpen(fileName + QStringLiteral(" has no format chunk."));
+        return FailOpen(QCoreApplication::translate("Audio", "%1 has no format chunk.").arg(fileName));
     std::memset(m_sourceBytes, 0, sizeof m_sourceBytes);
     const qint64 fmtBytes = std::min<qint64>(fmt.cksize, kWaveFormatOutBytes);
     const qint64 got = m_file.Read(m_sourceBytes, fmtBytes);
@@ -177,7 +178,7 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
     // anything else would divide by zero or misread the data further on.
     if (fmt.cksize < 16 || got < 16 || m_source.nChannels == 0 || m_source.nSamplesPerSec == 0 ||
         m_source.nAvgBytesPerSec == 0 || m_source.nBlockAlign == 0)
-        return FailOpen(fileName + QStringLiteral(" has a damaged format chunk."));
+        return FailOpen(QCoreApplication::translate("Audio", "%1 has a damaged format chunk.").arg(fileName));
     if (fmt.cksize < kWaveFormatExBytes)
         m_source.cbSize = 0;
 
@@ -202,7 +203,7 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
 
     const qint64 length = m_file.Size();
     if (length < 0) {
-        Say(fileName + QStringLiteral(" does not exist"));
+        Say(QCoreApplication::translate("Audio", "%1 does not exist").arg(fileName));
     } else {
         const std::uint32_t rest = static_cast<std::uint32_t>(length) - 64u;
         if (rest < m_inBlock) {
@@ -226,7 +227,7 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
     m_data = tRiffChunk{};
     m_data.ckid = TRiffFile::FourCC("data");
     if (m_file.Descend(m_data, &m_riff, TRiffFile::Find::Chunk) != MMSYSERR::NoError)
-        return FailOpen(fileName + QStringLiteral(" has no data chunk."));
+        return FailOpen(QCoreApplication::translate("Audio", "%1 has no data chunk.").arg(fileName));
     // A data size past the end of the file counts only what the file holds.
     m_declaredData = m_data.cksize;
     const qint64 held = std::max<qint64>(0, m_file.Size() - m_data.dwDataOffset);
@@ -239,7 +240,7 @@ bool TACMWaveOut::OpenFile(const QString& fileName, int device, bool checking)
         // The engine's ring must take the blocks (ConfigureAndOpenEngine's rule).
         const std::uint32_t wanted = m_channelMode != 0 ? 2 * m_outBlock : m_outBlock;
         if (wanted <= TWaveOut::kMinBufferSize)
-            return FailOpen(QStringLiteral("Error buffer size ") + QString::number(wanted));
+            return FailOpen(QCoreApplication::translate("Audio", "Error buffer size %1").arg(wanted));
         return true;
     }
     if (!OnOutput && !ConfigureAndOpenEngine())
@@ -264,7 +265,7 @@ bool TACMWaveOut::ConfigureAndOpenEngine()
     m_engine->SetnBitsPerSample(m_output.wBitsPerSample);
     if (m_engine->BufferSize() != wanted) {
         // The engine copies whole buffers of its own size out of ours.
-        Say(QStringLiteral("Error buffer size ") + QString::number(wanted));
+        Say(QCoreApplication::translate("Audio", "Error buffer size %1").arg(wanted));
         return false;
     }
     return m_engine->Open(m_device);
@@ -277,7 +278,7 @@ bool TACMWaveOut::OpenACM(int, int)
         if (r != MMSYSERR::NoError)
             r = TAcmStream::Open(m_pre, m_savedSourceFmt, m_source, AcmOpen::NonRealtime);
         if (r != MMSYSERR::NoError) {
-            Say(QStringLiteral("Error acmStreamOpen (pre)\nResult =  ") + QString::number(r));
+            Say(QCoreApplication::translate("Audio", "Error acmStreamOpen (pre)\nResult =  %1").arg(r));
             return false;
         }
         m_preInSize = m_inBlock;
@@ -285,8 +286,8 @@ bool TACMWaveOut::OpenACM(int, int)
         if (r == MMSYSERR::NoError)
             r = m_pre->Size(m_inBlock, m_preInSize, AcmSize::InputForOutput);
         if (r != MMSYSERR::NoError) {
-            Say(QStringLiteral("Error acmStreamSize\nResult =  ") + QString::number(r) +
-                QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize));
+            Say(QCoreApplication::translate("Audio", "Error acmStreamSize\nResult =  %1\nInBufferSize = %2")
+                    .arg(QString::number(r), QString::number(m_preInSize)));
             return false;
         }
     }
@@ -294,20 +295,20 @@ bool TACMWaveOut::OpenACM(int, int)
     if (r != MMSYSERR::NoError)
         r = TAcmStream::Open(m_main, m_source, m_output, AcmOpen::NonRealtime);
     if (r != MMSYSERR::NoError) {
-        Say(QStringLiteral("Error acmStreamOpen\nResult =  ") + QString::number(r));
+        Say(QCoreApplication::translate("Audio", "Error acmStreamOpen\nResult =  %1").arg(r));
         return false;
     }
     r = m_main->Size(m_inBlock, m_outBlock, AcmSize::OutputForInput);
     if (r != MMSYSERR::NoError) {
-        Say(QStringLiteral("Error acmStreamSize (Src)\nResult =  ") + QString::number(r) +
-            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock));
+        Say(QCoreApplication::translate("Audio", "Error acmStreamSize (Src)\nResult =  %1\nInBufferSize = %2")
+                .arg(QString::number(r), QString::number(m_inBlock)));
         return false;
     }
     r = m_main->Size(m_outBlock, m_inBlock, AcmSize::InputForOutput);
     if (r != MMSYSERR::NoError) {
-        Say(QStringLiteral("Error acmStreamSize (Dst)\nResult =  ") + QString::number(r) +
-            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) + QStringLiteral("\nOutBufferSize = ") +
-            QString::number(m_outBlock));
+        Say(QCoreApplication::translate(
+                "Audio", "Error acmStreamSize (Dst)\nResult =  %1\nInBufferSize = %2\nOutBufferSize = %3")
+                .arg(QString::number(r), QString::number(m_inBlock), QString::number(m_outBlock)));
         return false;
     }
     m_outBuf.assign(m_outBlock, 0);
@@ -321,9 +322,9 @@ bool TACMWaveOut::OpenACM(int, int)
         m_preHdr.cbDstLength = m_inBlock;
         r = m_pre->PrepareHeader(m_preHdr);
         if (r != MMSYSERR::NoError) {
-            Say(QStringLiteral("Error Prepare Header (pre) \nResult =  ") + QString::number(r) +
-                QStringLiteral("\nInBufferSize = ") + QString::number(m_preInSize) +
-                QStringLiteral("\nOutBufferSize = ") + QString::number(m_inBlock));
+            Say(QCoreApplication::translate(
+                    "Audio", "Error Prepare Header (pre) \nResult =  %1\nInBufferSize = %2\nOutBufferSize = %3")
+                    .arg(QString::number(r), QString::number(m_preInSize), QString::number(m_inBlock)));
             return false;
         }
     }
@@ -334,9 +335,9 @@ bool TACMWaveOut::OpenACM(int, int)
     m_mainHdr.cbDstLength = m_outBlock;
     r = m_main->PrepareHeader(m_mainHdr);
     if (r != MMSYSERR::NoError) {
-        Say(QStringLiteral("Error Prepare Header\nResult =  ") + QString::number(r) +
-            QStringLiteral("\nInBufferSize = ") + QString::number(m_inBlock) + QStringLiteral("\nOutBufferSize = ") +
-            QString::number(m_outBlock));
+        Say(QCoreApplication::translate("Audio",
+                                        "Error Prepare Header\nResult =  %1\nInBufferSize = %2\nOutBufferSize = %3")
+                .arg(QString::number(r), QString::number(m_inBlock), QString::number(m_outBlock)));
         return false;
     }
     return true;
@@ -684,11 +685,11 @@ bool TACMWaveOut::OpenBuffered(int device, const tWaveFormatOut& format, std::in
     if (m_source.wFormatTag == WaveTag::Pcm)
         RecomputeFormat(m_source);
     if (m_inBlock == 0 || !OpenACM(0, 0))
-        return FailOpen(QStringLiteral("OpenACM Failed"));
+        return FailOpen(QCoreApplication::translate("Audio", "OpenACM Failed"));
     if (OnOutput)
         return FailOpen(QString());
     if (!ConfigureAndOpenEngine())
-        return FailOpen(QStringLiteral("Failed Open prWaveOut\nDevice ") + QString::number(device));
+        return FailOpen(QCoreApplication::translate("Audio", "Failed Open prWaveOut\nDevice %1").arg(device));
     m_state = Opened;
     m_filename.clear();
     return true;
@@ -708,7 +709,7 @@ bool TACMWaveOut::Queue(const void* block)
     const MMRESULT r = m_main->Convert(m_mainHdr, m_firstConversion ? AcmConvert::Start : AcmConvert::BlockAlign);
     m_firstConversion = false;
     if (r != MMSYSERR::NoError && r != ACMERR::NotPossible) {
-        m_messages.ShowMessage(QStringLiteral("Error StreamConvert ") + QString::number(r));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error StreamConvert %1").arg(r));
         return false;
     }
     PadWithSilence();
@@ -719,8 +720,8 @@ bool TACMWaveOut::Queue(const void* block)
     if (!m_engine->Queue(GetChannelModeBuf(m_outBuf.data()))) {
         const std::uint8_t b0 = in[0];
         const std::uint8_t b1 = m_inBlock > 1 ? in[1] : 0;
-        m_messages.ShowMessage(QStringLiteral("Error prWaveOut->Queue(pbOutBuf) 0x") + Hex2(b0) +
-                               QStringLiteral(" 0x") + Hex2(b1));
+        m_messages.ShowMessage(
+            QCoreApplication::translate("Audio", "Error prWaveOut->Queue(pbOutBuf) 0x%1 0x%2").arg(Hex2(b0), Hex2(b1)));
     }
     return m_engine->BufferFree() == 1;
 }

@@ -3,6 +3,7 @@
 #include "Converter.h"
 #include "Riff.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <sndfile.h>
@@ -195,13 +196,16 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndFileCloser> sf(sf_open(QFile::encodeName(source).constData(), SFM_READ, &info));
     if (!sf) {
-        result.errorText = QStringLiteral("Cannot read the audio file %1: %2").arg(source, SndError(nullptr));
+        result.errorText =
+            QCoreApplication::translate("Audio", "Cannot read the audio file %1: %2").arg(source, SndError(nullptr));
         return result;
     }
     result.sourceRate = info.samplerate;
     result.sourceChannels = info.channels;
     if (info.channels < 1 || info.samplerate < 1) {
-        result.errorText = QStringLiteral("Unsupported audio file %1: no channels or no sample rate").arg(source);
+        result.errorText =
+            QCoreApplication::translate("Audio", "Unsupported audio file %1: no channels or no sample rate")
+                .arg(source);
         return result;
     }
 
@@ -215,7 +219,8 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     if (!options.force && info.samplerate < kImportMinRate) {
         result.refusal = AudioImportRefusal::RateTooLow;
         result.errorText =
-            QStringLiteral("%1 has a sample rate of %2 Hz; a message is made from sources of %3 Hz or more")
+            QCoreApplication::translate(
+                "Audio", "%1 has a sample rate of %2 Hz; a message is made from sources of %3 Hz or more")
                 .arg(source)
                 .arg(info.samplerate)
                 .arg(kImportMinRate);
@@ -223,9 +228,10 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     }
     if (!options.force && static_cast<double>(expected) / rate > kImportMaxSeconds) {
         result.refusal = AudioImportRefusal::TooLong;
-        result.errorText = QStringLiteral("%1 would make a message of %2 seconds, longer than %3 minutes")
-                               .arg(source, Seconds(static_cast<double>(expected) / rate))
-                               .arg(kImportMaxSeconds / 60);
+        result.errorText =
+            QCoreApplication::translate("Audio", "%1 would make a message of %2 seconds, longer than %3 minutes")
+                .arg(source, Seconds(static_cast<double>(expected) / rate))
+                .arg(kImportMaxSeconds / 60);
         return result;
     }
 
@@ -236,10 +242,11 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
         soxr_error_t err = nullptr;
         resampler.reset(soxr_create(info.samplerate, kTargetRate, 1, &err, &io, &q, nullptr));
         if (err || !resampler) {
-            result.errorText = QStringLiteral("Cannot resample %1 from %2 Hz: %3")
-                                   .arg(source)
-                                   .arg(info.samplerate)
-                                   .arg(QString::fromLatin1(err ? err : "no resampler"));
+            result.errorText =
+                QCoreApplication::translate("Audio", "Cannot resample %1 from %2 Hz: %3")
+                    .arg(source)
+                    .arg(info.samplerate)
+                    .arg(err ? QString::fromLatin1(err) : QCoreApplication::translate("Audio", "no resampler"));
             return result;
         }
     }
@@ -247,7 +254,7 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     const QString partName = target + QStringLiteral(".part");
     TConverter conv(nullptr, messages);
     if (!conv.InitRecord(FormatOut(G711Format(formatTag)), kImportBlockSamples * 2, partName)) {
-        result.errorText = QStringLiteral("Cannot write %1").arg(partName);
+        result.errorText = QCoreApplication::translate("Audio", "Cannot write %1").arg(partName);
         QFile::remove(partName);
         return result;
     }
@@ -263,7 +270,9 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
         if (conv.WriteFailed())
             result.refusal = AudioImportRefusal::None;
         result.errorText =
-            conv.WriteFailed() ? QStringLiteral("Cannot write %1: %2").arg(partName, conv.WriteErrorText()) : text;
+            conv.WriteFailed()
+                ? QCoreApplication::translate("Audio", "Cannot write %1: %2").arg(partName, conv.WriteErrorText())
+                : text;
         return result;
     };
 
@@ -306,12 +315,12 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
                                   : feeder.Push(mono.data(), static_cast<std::size_t>(got));
         if (!ok && feeder.TooLong()) {
             result.refusal = AudioImportRefusal::TooLong;
-            return fail(QStringLiteral("%1 would make a message longer than %2 minutes")
+            return fail(QCoreApplication::translate("Audio", "%1 would make a message longer than %2 minutes")
                             .arg(source)
                             .arg(kImportMaxSeconds / 60));
         }
         if (!ok)
-            return fail(QStringLiteral("Cannot encode %1 into %2").arg(source, partName));
+            return fail(QCoreApplication::translate("Audio", "Cannot encode %1 into %2").arg(source, partName));
     }
     result.heldSeconds = static_cast<double>(result.sourceFrames) / rate;
     result.declaredSeconds = static_cast<double>(std::max(declared, result.sourceFrames)) / rate;
@@ -320,21 +329,22 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     const bool cutOff = declared > result.sourceFrames;
     if (cutOff && !options.acceptTruncated) {
         result.refusal = AudioImportRefusal::Truncated;
-        return fail(QStringLiteral("%1 is damaged: it holds %2 of %3 seconds")
+        return fail(QCoreApplication::translate("Audio", "%1 is damaged: it holds %2 of %3 seconds")
                         .arg(source, Seconds(result.heldSeconds), Seconds(result.declaredSeconds)));
     }
     if (!cutOff && sf_error(sf.get()) != SF_ERR_NO_ERROR)
-        return fail(QStringLiteral("Cannot read the audio file %1: %2").arg(source, SndError(sf.get())));
+        return fail(
+            QCoreApplication::translate("Audio", "Cannot read the audio file %1: %2").arg(source, SndError(sf.get())));
     if (result.sourceFrames == 0)
-        return fail(QStringLiteral("The audio file %1 holds no sound").arg(source));
+        return fail(QCoreApplication::translate("Audio", "The audio file %1 holds no sound").arg(source));
     if ((resampler && !resample(nullptr, 0)) || !feeder.Finish()) {
         if (feeder.TooLong()) {
             result.refusal = AudioImportRefusal::TooLong;
-            return fail(QStringLiteral("%1 would make a message longer than %2 minutes")
+            return fail(QCoreApplication::translate("Audio", "%1 would make a message longer than %2 minutes")
                             .arg(source)
                             .arg(kImportMaxSeconds / 60));
         }
-        return fail(QStringLiteral("Cannot encode %1 into %2").arg(source, partName));
+        return fail(QCoreApplication::translate("Audio", "Cannot encode %1 into %2").arg(source, partName));
     }
 
     result.blocks = feeder.Blocks();
@@ -342,12 +352,13 @@ AudioImportResult ImportAudioFile(const QString& source, const QString& target, 
     if (conv.WriteFailed()) {
         // The last blocks and the sizes are written only now.
         QFile::remove(partName);
-        result.errorText = QStringLiteral("Cannot write %1: %2").arg(partName, conv.WriteErrorText());
+        result.errorText =
+            QCoreApplication::translate("Audio", "Cannot write %1: %2").arg(partName, conv.WriteErrorText());
         return result;
     }
     if (!ReplaceFile(partName, target)) {
         QFile::remove(partName);
-        result.errorText = QStringLiteral("Cannot replace %1").arg(target);
+        result.errorText = QCoreApplication::translate("Audio", "Cannot replace %1").arg(target);
         return result;
     }
     result.ok = true;

@@ -196,9 +196,9 @@ QString TRecorder::ErrorText(MMRESULT code)
     QString text;
     switch (WaveGetErrorText(code, text, 260)) {
     case MMSYSERR::NoDriver:
-        return QStringLiteral("No driver present");
+        return QCoreApplication::translate("Audio", "No driver present");
     case MMSYSERR::NoMem:
-        return QStringLiteral("Unable to allocate or lock memory");
+        return QCoreApplication::translate("Audio", "Unable to allocate or lock memory");
     case MMSYSERR::BadErrNum:
         return QStringLiteral("MMERR_???");
     default:
@@ -332,7 +332,7 @@ void TRecorder::BufferDone()
     if (r != MMSYSERR::NoError && !m_rearmFailureShown) {
         // Once per open: a failing device would otherwise show it for every buffer.
         m_rearmFailureShown = true;
-        m_messages.ShowMessage(QStringLiteral("Error??"));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error??"));
     }
 
     m_currentData = done.lpData;
@@ -373,7 +373,7 @@ void TRecorder::AutoStartRequest()
         StartCapture();
     } catch (const std::exception& e) {
         m_messages.Ask(ExceptionClassName(e) + QLatin1Char(' ') + QString::fromStdString(e.what()),
-                       QStringLiteral("AudioIn auto-start"), MsgIcon::Error, MsgButtons::Ok);
+                       QCoreApplication::translate("Audio", "AudioIn auto-start"), MsgIcon::Error, MsgButtons::Ok);
     }
 }
 

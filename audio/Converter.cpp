@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,7 +54,7 @@ std::uint32_t TConverter::InBufferSize(const tWaveFormatOut& format, std::uint32
     const tWAVEFORMATEX src = Pcm16Mono(target.nSamplesPerSec);
     std::unique_ptr<TAcmStream> s1, s2;
     if (TAcmStream::Open(s1, src, src, 0) != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error opening stream (22050-8000)"));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error opening stream (22050-8000)"));
         return 0;
     }
     MMRESULT r = TAcmStream::Open(s2, src, target, 0);
@@ -92,7 +93,8 @@ bool TConverter::InitRecordSz(const tWaveFormatOut& format, std::uint32_t chunkB
 
     MMRESULT r = TAcmStream::Open(m_stream1, m_source, m_intermediate, 0);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error opening stream (22050-8000) Result = ") + Num(r));
+        m_messages.ShowMessage(
+            QCoreApplication::translate("Audio", "Error opening stream (22050-8000) Result = %1").arg(Num(r)));
         Release();
         return false;
     }
@@ -101,7 +103,7 @@ bool TConverter::InitRecordSz(const tWaveFormatOut& format, std::uint32_t chunkB
         r = TAcmStream::Open(m_stream2, m_source, target, AcmOpen::NonRealtime);
     if (r != MMSYSERR::NoError) {
         Release();
-        m_messages.ShowMessage(QStringLiteral("Error opening stream rResult = ") + Num(r));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error opening stream rResult = %1").arg(Num(r)));
         return false;
     }
 
@@ -122,7 +124,7 @@ bool TConverter::InitRecordSz(const tWaveFormatOut& format, std::uint32_t chunkB
         r = m_stream1->Size(block, out1, AcmSize::OutputForInput);
     if (r != MMSYSERR::NoError) {
         Release();
-        m_messages.ShowMessage(QStringLiteral("Error Prepare Header rResult = ") + Num(r));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error Prepare Header rResult = %1").arg(Num(r)));
         return false;
     }
     m_blockSize = block;
@@ -146,14 +148,15 @@ bool TConverter::InitRecordSz(const tWaveFormatOut& format, std::uint32_t chunkB
     }
     if (r != MMSYSERR::NoError) {
         Release();
-        m_messages.ShowMessage(QStringLiteral("Error Prepare Header rResult = ") + Num(r));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error Prepare Header rResult = %1").arg(Num(r)));
         return false;
     }
 
     if (m_file.Open(fileName, TRiffFile::Mode::Create) != MMSYSERR::NoError ||
         !WriteHead(m_file, FmtBytes(format), m_riff, m_data)) {
         Release();
-        m_messages.ShowMessage(QStringLiteral("Error opening/creating WaveFile -> ") + fileName);
+        m_messages.ShowMessage(
+            QCoreApplication::translate("Audio", "Error opening/creating WaveFile -> %1").arg(fileName));
         return false;
     }
     m_consumedTotal = 0;
@@ -383,7 +386,9 @@ bool TConverter::InitPlay(std::int32_t /*value*/, const QString& fileName)
 {
     TRiffFile f;
     if (f.Open(fileName, TRiffFile::Mode::Read) != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("[TConverter::InitPlay]Error opening/creating WaveFile -> ") + fileName);
+        m_messages.ShowMessage(
+            QCoreApplication::translate("Audio", "[TConverter::InitPlay]Error opening/creating WaveFile -> %1")
+                .arg(fileName));
         return false;
     }
     tRiffChunk riff;
@@ -398,7 +403,7 @@ bool TConverter::InitPlay(std::int32_t /*value*/, const QString& fileName)
     if (r == MMSYSERR::NoError)
         r = FindInForm(f, riff, data, "data");
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("Error ") + Num(r));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "Error %1").arg(Num(r)));
         return false;
     }
     tWAVEFORMATEX src = ReadFormat(raw, static_cast<int>(std::min<std::uint32_t>(fmt.cksize, kWaveFormatExBytes)));
@@ -412,11 +417,11 @@ bool TConverter::InitPlay(std::int32_t /*value*/, const QString& fileName)
     if (r == MMSYSERR::NoError)
         r = stream->Size(1024, outSize, AcmSize::OutputForInput);
     if (r != MMSYSERR::NoError) {
-        m_messages.ShowMessage(QStringLiteral("TConverter::InitPlay]Error opening stream(2)"));
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "TConverter::InitPlay]Error opening stream(2)"));
         return false;
     }
     m_messages.ShowMessage(QStringLiteral("dwOutBufferSize ") + QString::number(outSize));
     m_messages.ShowMessage(QStringLiteral("niBufferSize ") + QString::number(1024));
-    m_messages.ShowMessage(QStringLiteral("File Length ") + QString::number(data.cksize));
+    m_messages.ShowMessage(QCoreApplication::translate("Audio", "File Length %1").arg(data.cksize));
     return true;
 }

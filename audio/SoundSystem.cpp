@@ -3,6 +3,7 @@
 #include "QtSound.h"
 #include "VirtualSound.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 MMRESULT WaveGetErrorText(MMRESULT code, QString& text, int maxLength)
@@ -10,54 +11,54 @@ MMRESULT WaveGetErrorText(MMRESULT code, QString& text, int maxLength)
     const char* t = nullptr;
     switch (code) {
     case MMSYSERR::NoError:
-        t = "The command was carried out.";
+        t = QT_TRANSLATE_NOOP("Audio", "The command was carried out.");
         break;
     case MMSYSERR::Error:
-        t = "Undefined external error.";
+        t = QT_TRANSLATE_NOOP("Audio", "Undefined external error.");
         break;
     case MMSYSERR::BadDeviceId:
-        t = "The device number is out of range: no such sound device.";
+        t = QT_TRANSLATE_NOOP("Audio", "The device number is out of range: no such sound device.");
         break;
     case MMSYSERR::NotEnabled:
-        t = "The driver failed to enable.";
+        t = QT_TRANSLATE_NOOP("Audio", "The driver failed to enable.");
         break;
     case MMSYSERR::Allocated:
-        t = "The sound device is already in use by another program.";
+        t = QT_TRANSLATE_NOOP("Audio", "The sound device is already in use by another program.");
         break;
     case MMSYSERR::InvalHandle:
-        t = "The device handle is invalid.";
+        t = QT_TRANSLATE_NOOP("Audio", "The device handle is invalid.");
         break;
     case MMSYSERR::NoDriver:
-        t = "No sound driver is present.";
+        t = QT_TRANSLATE_NOOP("Audio", "No sound driver is present.");
         break;
     case MMSYSERR::NoMem:
-        t = "Out of memory.";
+        t = QT_TRANSLATE_NOOP("Audio", "Out of memory.");
         break;
     case MMSYSERR::NotSupported:
-        t = "The function is not supported.";
+        t = QT_TRANSLATE_NOOP("Audio", "The function is not supported.");
         break;
     case MMSYSERR::BadErrNum:
-        t = "The error number is out of range.";
+        t = QT_TRANSLATE_NOOP("Audio", "The error number is out of range.");
         break;
     case MMSYSERR::InvalFlag:
-        t = "An invalid flag was passed.";
+        t = QT_TRANSLATE_NOOP("Audio", "An invalid flag was passed.");
         break;
     case MMSYSERR::InvalParam:
-        t = "An invalid parameter was passed.";
+        t = QT_TRANSLATE_NOOP("Audio", "An invalid parameter was passed.");
         break;
     case WAVERR::BadFormat:
-        t = "The audio format is not supported by the device.";
+        t = QT_TRANSLATE_NOOP("Audio", "The audio format is not supported by the device.");
         break;
     case WAVERR::StillPlaying:
-        t = "Buffers are still queued on the device.";
+        t = QT_TRANSLATE_NOOP("Audio", "Buffers are still queued on the device.");
         break;
     case WAVERR::Unprepared:
-        t = "The buffer was not prepared.";
+        t = QT_TRANSLATE_NOOP("Audio", "The buffer was not prepared.");
         break;
     default:
         return MMSYSERR::BadErrNum;
     }
-    text = QString::fromLatin1(t).left(qMax(0, maxLength - 1));
+    text = QCoreApplication::translate("Audio", t).left(qMax(0, maxLength - 1));
     return MMSYSERR::NoError;
 }
 

@@ -1,5 +1,6 @@
 #include "WaveOut.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include <cstring>
@@ -49,7 +50,7 @@ QString TWaveOut::ErrorMessage(const char* operation, MMRESULT code)
         name = QStringLiteral("WAVERR_STILLPLAYING");
         break;
     default:
-        name = QStringLiteral("Undefined error : ") + QString::number(static_cast<std::uint16_t>(code));
+        name = QCoreApplication::translate("Audio", "Undefined error : %1").arg(static_cast<std::uint16_t>(code));
         break;
     }
     return QLatin1String(operation) + QStringLiteral(", ") + name;
@@ -186,8 +187,8 @@ bool TWaveOut::Open(int device)
     if (r != MMSYSERR::NoError) {
         QString text;
         WaveGetErrorText(r, text, 128);
-        m_messages.ShowMessage(QStringLiteral("waveOutOpen Error -> ") + QString::number(r) +
-                               QStringLiteral("\niIndex -> ") + QString::number(device) + QStringLiteral("\n") + text);
+        m_messages.ShowMessage(QCoreApplication::translate("Audio", "waveOutOpen Error -> %1\niIndex -> %2\n%3")
+                                   .arg(QString::number(r), QString::number(device), text));
         Fail("xOpen", r);
         StopWorker();
         m_device.reset();

@@ -55,9 +55,11 @@ function(pellaro_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    # LANGUAGE=C: the programs the tests start (pellaro-cli) show their English texts, whatever
+    # the language of the session that runs the tests; tests of the translation set their own.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELLARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;${T_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANGUAGE=C;PELLARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELLARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;${T_ENV}")
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()

@@ -42,7 +42,7 @@ bool OnlyKnownKeys(const QJsonObject& o, const QStringList& known, const QString
 {
     for (const QString& key : o.keys()) {
         if (!known.contains(key)) {
-            *error = QStringLiteral("%1: unknown field \"%2\"").arg(where, key);
+            *error = QCoreApplication::translate("Messages", "%1: unknown field \"%2\"").arg(where, key);
             return false;
         }
     }
@@ -53,18 +53,20 @@ bool OnlyKnownKeys(const QJsonObject& o, const QStringList& known, const QString
 bool ReadText(const QJsonValue& v, const QString& where, bool oneLine, QByteArray& out, QString* error)
 {
     if (!v.isString()) {
-        *error = where + QStringLiteral(": a text is expected");
+        *error = QCoreApplication::translate("Messages", "%1: a text is expected").arg(where);
         return false;
     }
     const QString s = v.toString();
     for (const QChar c : s) {
         if (c.unicode() > 0xFF) {
-            *error = where + QStringLiteral(": the character U+%1 is not an 8-bit (Latin-1) character")
-                                 .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            *error =
+                QCoreApplication::translate("Messages", "%1: the character U+%2 is not an 8-bit (Latin-1) character")
+                    .arg(where, QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
             return false;
         }
         if (oneLine && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) {
-            *error = where + QStringLiteral(": a line end cannot be stored in this field");
+            *error =
+                QCoreApplication::translate("Messages", "%1: a line end cannot be stored in this field").arg(where);
             return false;
         }
     }
@@ -76,7 +78,8 @@ bool ReadInteger(const QJsonValue& v, const QString& where, int low, int high, i
 {
     const double d = v.toDouble(-1.5);
     if (!v.isDouble() || d != static_cast<double>(static_cast<long long>(d)) || d < low || d > high) {
-        *error = QStringLiteral("%1: a whole number from %2 to %3 is expected").arg(where).arg(low).arg(high);
+        *error = QCoreApplication::translate("Messages", "%1: a whole number from %2 to %3 is expected")
+                     .arg(where, QString::number(low), QString::number(high));
         return false;
     }
     out = static_cast<int>(d);
@@ -151,20 +154,23 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(document, &pe);
     if (pe.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("not a JSON document: %1 at offset %2").arg(pe.errorString()).arg(pe.offset);
+        *error = QCoreApplication::translate("Messages", "not a JSON document: %1 at offset %2")
+                     .arg(pe.errorString(), QString::number(pe.offset));
         return false;
     }
     if (!doc.isObject()) {
-        *error = QStringLiteral("not a Pellaro configuration: the document is no JSON object");
+        *error = QCoreApplication::translate("Messages", "not a Pellaro configuration: the document is no JSON object");
         return false;
     }
     const QJsonObject root = doc.object();
     if (root.value(Key::Format).toString() != ExportFormatName) {
-        *error = QStringLiteral("not a Pellaro configuration: \"format\" is not \"%1\"").arg(ExportFormatName);
+        *error = QCoreApplication::translate("Messages", "not a Pellaro configuration: \"%1\" is not \"%2\"")
+                     .arg(Key::Format, ExportFormatName);
         return false;
     }
     if (!root.value(Key::Version).isDouble() || root.value(Key::Version).toDouble() != ExportFormatVersion) {
-        *error = QStringLiteral("\"version\": only version %1 is known").arg(ExportFormatVersion);
+        *error = QCoreApplication::translate("Messages", "\"%1\": only version %2 is known")
+                     .arg(Key::Version, QString::number(ExportFormatVersion));
         return false;
     }
     if (!OnlyKnownKeys(root,
@@ -182,7 +188,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     s.RecorderType = static_cast<std::uint8_t>(type);
 
     if (!root.value(Key::Accounts).isArray()) {
-        *error = QStringLiteral("accounts: a list is expected");
+        *error = QCoreApplication::translate("Messages", "%1: a list is expected").arg(Key::Accounts);
         return false;
     }
     QSet<QByteArray> names;
@@ -190,7 +196,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         const QString where = QStringLiteral("accounts[%1]").arg(i);
         if (!accounts[i].isObject()) {
-            *error = where + QStringLiteral(": an object is expected");
+            *error = QCoreApplication::translate("Messages", "%1: an object is expected").arg(where);
             return false;
         }
         const QJsonObject a = accounts[i].toObject();
@@ -201,11 +207,13 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
             !ReadText(a.value(Key::Number), where + QStringLiteral(".number"), true, info.Number, error))
             return false;
         if (!IsPlainFileName(AccountFileName(info.Name).toLatin1())) {
-            *error = where + QStringLiteral(".name: the account name cannot be used as a file name");
+            *error = QCoreApplication::translate("Messages", "%1.%2: the account name cannot be used as a file name")
+                         .arg(where, Key::Name);
             return false;
         }
         if (names.contains(info.Name)) {
-            *error = where + QStringLiteral(".name: the account %1 appears twice").arg(QString::fromLatin1(info.Name));
+            *error = QCoreApplication::translate("Messages", "%1.%2: the account %3 appears twice")
+                         .arg(where, Key::Name, QString::fromLatin1(info.Name));
             return false;
         }
         names.insert(info.Name);
@@ -213,7 +221,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     }
 
     if (!root.value(Key::Numbers).isArray()) {
-        *error = QStringLiteral("numbers: a list is expected");
+        *error = QCoreApplication::translate("Messages", "%1: a list is expected").arg(Key::Numbers);
         return false;
     }
     const QJsonArray numbers = root.value(Key::Numbers).toArray();
@@ -224,7 +232,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
             return false;
         // The number list file skips empty lines, so an empty number would not survive.
         if (n.isEmpty()) {
-            *error = where + QStringLiteral(": a number is not empty");
+            *error = QCoreApplication::translate("Messages", "%1: a number is not empty").arg(where);
             return false;
         }
         s.Numbers.append(n);
@@ -233,7 +241,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     const QJsonValue message = root.value(Key::Message);
     if (!message.isNull()) {
         if (!message.isObject()) {
-            *error = QStringLiteral("message: null or an object is expected");
+            *error = QCoreApplication::translate("Messages", "%1: null or an object is expected").arg(Key::Message);
             return false;
         }
         const QJsonObject m = message.toObject();
@@ -241,19 +249,20 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
             return false;
         out.MessageFile = m.value(Key::File).toString();
         if (out.MessageFile != ConfigFiles::ShortMessage && out.MessageFile != ConfigFiles::LongMessage) {
-            *error = QStringLiteral("message.file: \"%1\" or \"%2\" is expected")
-                         .arg(ConfigFiles::ShortMessage, ConfigFiles::LongMessage);
+            *error = QCoreApplication::translate("Messages", "%1.%2: \"%3\" or \"%4\" is expected")
+                         .arg(Key::Message, Key::File, ConfigFiles::ShortMessage, ConfigFiles::LongMessage);
             return false;
         }
         const auto decoded = QByteArray::fromBase64Encoding(m.value(Key::Base64).toString().toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!m.value(Key::Base64).isString() || !decoded) {
-            *error = QStringLiteral("message.base64: not base64 text");
+            *error = QCoreApplication::translate("Messages", "%1.%2: not base64 text").arg(Key::Message, Key::Base64);
             return false;
         }
         out.MessageData = *decoded;
         if (!out.MessageData.startsWith("RIFF") || out.MessageData.mid(8, 4) != "WAVE") {
-            *error = QStringLiteral("message.base64: not a RIFF/WAVE file");
+            *error =
+                QCoreApplication::translate("Messages", "%1.%2: not a RIFF/WAVE file").arg(Key::Message, Key::Base64);
             return false;
         }
     }
@@ -261,7 +270,7 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
     const QJsonValue settings = root.value(Key::Settings);
     if (!settings.isNull()) {
         if (!settings.isArray()) {
-            *error = QStringLiteral("recorderSettings: null or a list is expected");
+            *error = QCoreApplication::translate("Messages", "%1: null or a list is expected").arg(Key::Settings);
             return false;
         }
         const QJsonArray lines = settings.toArray();

@@ -35,16 +35,22 @@ QString ResolveWorkFolder()
     if (base.isEmpty())
         return QString(); // no per-user folder: everything relative to the current directory
     const QString folder = base + QStringLiteral("/Marbeck/Pellaro");
+    const auto failure = [&folder] {
+        return WorkFolderError(QCoreApplication::translate("Messages", "Cannot create settings directory %1")
+                                   .arg(folder)
+                                   .toLocal8Bit()
+                                   .toStdString());
+    };
     // Folders created here are private from the start; the ones above them are the user's.
     if (!QDir().mkpath(base))
-        throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
+        throw failure();
     for (const QString& level : {QString(base + QStringLiteral("/Marbeck")), folder}) {
         const QByteArray native = QFile::encodeName(level);
         if (::mkdir(native.constData(), NativeFs::PrivateFolderMode) != 0 && errno != EEXIST)
-            throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
+            throw failure();
     }
     if (!QFileInfo(folder).isDir())
-        throw WorkFolderError(("Cannot create settings directory " + folder).toLocal8Bit().toStdString());
+        throw failure();
     return folder + QLatin1Char('/');
 }
 

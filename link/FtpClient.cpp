@@ -220,7 +220,7 @@ bool TFtpClient::FaultResult()
     case Fault::LocalFile:
         return Fail(426, m_faultText);
     }
-    return Fail(426, QStringLiteral("Connection closed"));
+    return Fail(426, QCoreApplication::translate("Messages", "Connection closed"));
 }
 
 // ---- control connection
@@ -228,9 +228,10 @@ bool TFtpClient::FaultResult()
 bool TFtpClient::SendLine(const QByteArray& line)
 {
     if (HasLineBreak(line))
-        return Fail(501, QStringLiteral("A command argument holds a line break; nothing was sent"));
+        return Fail(501,
+                    QCoreApplication::translate("Messages", "A command argument holds a line break; nothing was sent"));
     if (!Connected())
-        return Fail(426, QStringLiteral("Not connected"));
+        return Fail(426, QCoreApplication::translate("Messages", "Not connected"));
     if (OnCommand)
         OnCommand(*this, line);
     const QByteArray bytes = line + QByteArrayLiteral("\r\n");
@@ -250,7 +251,7 @@ bool TFtpClient::ReadReply(Reply& reply)
         m_result.statusCode = reply.code;
         return true;
     }
-    return Fail(426, QStringLiteral("The connection closed without a reply"));
+    return Fail(426, QCoreApplication::translate("Messages", "The connection closed without a reply"));
 }
 
 bool TFtpClient::Command(const QByteArray& line, Reply& reply)
@@ -312,7 +313,7 @@ bool TFtpClient::Connect()
     m_replies.clear();
     quint16 port = 0;
     if (!ParsePort(Port, port))
-        return Finish(Fail(500, QStringLiteral("Bad port: ") + Port));
+        return Finish(Fail(500, QCoreApplication::translate("Messages", "Bad port: %1").arg(Port)));
 
     m_control->connectToHost(HostName.trimmed(), port);
     Spin([this] {
@@ -384,7 +385,7 @@ bool TFtpClient::Quit()
     if (!Begin())
         return false;
     if (!Connected())
-        return Finish(Fail(426, QStringLiteral("Not connected")));
+        return Finish(Fail(426, QCoreApplication::translate("Messages", "Not connected")));
     Reply reply;
     const bool ok = Command(QByteArrayLiteral("QUIT"), reply) && reply.code < 300;
     CloseControl();
@@ -420,7 +421,7 @@ bool TFtpClient::OpenDataListener(QByteArray& portCommand)
     if (!m_listener->listen(bindTo, 0)) {
         const QString why = m_listener->errorString();
         CloseData();
-        return Fail(425, QStringLiteral("Cannot open a data port: ") + why);
+        return Fail(425, QCoreApplication::translate("Messages", "Cannot open a data port: %1").arg(why));
     }
     const quint16 port = m_listener->serverPort();
     if (isV4) {
@@ -441,9 +442,10 @@ bool TFtpClient::Transfer(DataKind kind, const QByteArray& command)
     if (!Begin())
         return false;
     if (HasLineBreak(command))
-        return Finish(Fail(501, QStringLiteral("A command argument holds a line break; nothing was sent")));
+        return Finish(Fail(
+            501, QCoreApplication::translate("Messages", "A command argument holds a line break; nothing was sent")));
     if (!Connected())
-        return Finish(Fail(426, QStringLiteral("Not connected")));
+        return Finish(Fail(426, QCoreApplication::translate("Messages", "Not connected")));
 
     // The local file is held exclusively for the whole transfer (an advisory lock that every
     // Pellaro process honours), and a download truncates it only once it holds the lock, so a
@@ -528,13 +530,15 @@ bool TFtpClient::Transfer(DataKind kind, const QByteArray& command)
         }
         if (final && m_dataDone)
             break;
-        return Finish(Fail(426, QStringLiteral("The connection closed during the transfer")));
+        return Finish(Fail(426, QCoreApplication::translate("Messages", "The connection closed during the transfer")));
     }
     if (kind == DataKind::Store) {
         if (!m_storeClosing || !file.atEnd())
-            return Finish(Fail(426, QStringLiteral("The data connection closed before the file was sent")));
+            return Finish(Fail(
+                426, QCoreApplication::translate("Messages", "The data connection closed before the file was sent")));
     } else if (!file.flush()) {
-        const QString text = QStringLiteral("Cannot write file \"%1\". %2").arg(LocalFileName, file.errorString());
+        const QString text = QCoreApplication::translate("Messages", "Cannot write file \"%1\". %2")
+                                 .arg(LocalFileName, file.errorString());
         m_pendingExceptions << text;
         return Finish(Fail(0, text));
     }

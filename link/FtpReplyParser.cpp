@@ -1,5 +1,7 @@
 #include "FtpReplyParser.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace {
@@ -32,7 +34,7 @@ FtpReplyParser::Status FtpReplyParser::Next(QByteArray& line, bool& replyDone, R
         m_in.remove(0, m_pos);
         m_pos = 0;
         if (m_replyBytes + m_in.size() > MaxReplyBytes) {
-            m_error = QStringLiteral("Reply longer than %1 bytes").arg(MaxReplyBytes);
+            m_error = QCoreApplication::translate("Messages", "Reply longer than %1 bytes").arg(MaxReplyBytes);
             return Status::Error;
         }
         return Status::NeedMore;
@@ -43,12 +45,13 @@ FtpReplyParser::Status FtpReplyParser::Next(QByteArray& line, bool& replyDone, R
     if (line.endsWith('\r'))
         line.chop(1);
     if (m_replyBytes > MaxReplyBytes) {
-        m_error = QStringLiteral("Reply longer than %1 bytes").arg(MaxReplyBytes);
+        m_error = QCoreApplication::translate("Messages", "Reply longer than %1 bytes").arg(MaxReplyBytes);
         return Status::Error;
     }
     const bool opening = m_multiCode.isEmpty();
     if (opening && (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]))) {
-        m_error = QStringLiteral("Malformed reply line: ") + QString::fromLatin1(line.left(80));
+        m_error =
+            QCoreApplication::translate("Messages", "Malformed reply line: %1").arg(QString::fromLatin1(line.left(80)));
         return Status::Error;
     }
     m_partial << line;

@@ -2,6 +2,842 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Audio</name>
+    <message>
+        <source>the sound could not be encoded</source>
+        <translation>der Ton konnte nicht kodiert werden</translation>
+    </message>
+    <message>
+        <source>Error opening/creating WaveFile -&gt; %1(+%2)</source>
+        <translation>Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1(+%2)</translation>
+    </message>
+    <message>
+        <source>Error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>%1 has no format chunk.</source>
+        <translation>%1 hat keinen Format-Chunk.</translation>
+    </message>
+    <message>
+        <source>%1 has a damaged format chunk.</source>
+        <translation>%1 hat einen beschädigten Format-Chunk.</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 has no data chunk.</source>
+        <translation>%1 hat keinen Daten-Chunk.</translation>
+    </message>
+    <message>
+        <source>Error buffer size %1</source>
+        <translation>Fehler: Puffergröße %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamOpen (pre)
+Result =  %1</source>
+        <translation>Fehler bei acmStreamOpen (pre)
+Ergebnis =  %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize
+Result =  %1
+InBufferSize = %2</source>
+        <translation>Fehler bei acmStreamSize
+Ergebnis =  %1
+InBufferSize = %2</translation>
+    </message>
+    <message>
+        <source>Error acmStreamOpen
+Result =  %1</source>
+        <translation>Fehler bei acmStreamOpen
+Ergebnis =  %1</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize (Src)
+Result =  %1
+InBufferSize = %2</source>
+        <translation>Fehler bei acmStreamSize (Src)
+Ergebnis =  %1
+InBufferSize = %2</translation>
+    </message>
+    <message>
+        <source>Error acmStreamSize (Dst)
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei acmStreamSize (Dst)
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header (pre) 
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei Prepare Header (pre) 
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header
+Result =  %1
+InBufferSize = %2
+OutBufferSize = %3</source>
+        <translation>Fehler bei Prepare Header
+Ergebnis =  %1
+InBufferSize = %2
+OutBufferSize = %3</translation>
+    </message>
+    <message>
+        <source>OpenACM Failed</source>
+        <translation>OpenACM fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed Open prWaveOut
+Device %1</source>
+        <translation>prWaveOut konnte nicht geöffnet werden
+Gerät %1</translation>
+    </message>
+    <message>
+        <source>Error StreamConvert %1</source>
+        <translation>Fehler bei StreamConvert %1</translation>
+    </message>
+    <message>
+        <source>Error prWaveOut-&gt;Queue(pbOutBuf) 0x%1 0x%2</source>
+        <translation>Fehler bei prWaveOut-&gt;Queue(pbOutBuf) 0x%1 0x%2</translation>
+    </message>
+    <message>
+        <source>Cannot read the audio file %1: %2</source>
+        <translation>Die Audiodatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Unsupported audio file %1: no channels or no sample rate</source>
+        <translation>Nicht unterstützte Audiodatei %1: keine Kanäle oder keine Abtastrate</translation>
+    </message>
+    <message>
+        <source>%1 has a sample rate of %2 Hz; a message is made from sources of %3 Hz or more</source>
+        <translation>%1 hat eine Abtastrate von %2 Hz; eine Ansage entsteht aus Quellen mit %3 Hz oder mehr</translation>
+    </message>
+    <message>
+        <source>%1 would make a message of %2 seconds, longer than %3 minutes</source>
+        <translation>%1 ergäbe eine Ansage von %2 Sekunden, länger als %3 Minuten</translation>
+    </message>
+    <message>
+        <source>Cannot resample %1 from %2 Hz: %3</source>
+        <translation>Die Abtastrate von %1 kann nicht von %2 Hz umgerechnet werden: %3</translation>
+    </message>
+    <message>
+        <source>no resampler</source>
+        <translation>kein Resampler</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 would make a message longer than %2 minutes</source>
+        <translation>%1 ergäbe eine Ansage, die länger als %2 Minuten ist</translation>
+    </message>
+    <message>
+        <source>Cannot encode %1 into %2</source>
+        <translation>%1 kann nicht nach %2 kodiert werden</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it holds %2 of %3 seconds</source>
+        <translation>%1 ist beschädigt: Die Datei enthält nur %2 von %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>The audio file %1 holds no sound</source>
+        <translation>Die Audiodatei %1 enthält keinen Ton</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1</source>
+        <translation>%1 kann nicht ersetzt werden</translation>
+    </message>
+    <message>
+        <source>No driver present</source>
+        <translation>Kein Treiber vorhanden</translation>
+    </message>
+    <message>
+        <source>Unable to allocate or lock memory</source>
+        <translation>Speicher kann nicht belegt oder gesperrt werden</translation>
+    </message>
+    <message>
+        <source>Error??</source>
+        <translation>Fehler??</translation>
+    </message>
+    <message>
+        <source>AudioIn auto-start</source>
+        <translation>AudioIn-Autostart</translation>
+    </message>
+    <message>
+        <source>Error opening stream (22050-8000)</source>
+        <translation>Fehler beim Öffnen des Datenstroms (22050-8000)</translation>
+    </message>
+    <message>
+        <source>Error opening stream (22050-8000) Result = %1</source>
+        <translation>Fehler beim Öffnen des Datenstroms (22050-8000) Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error opening stream rResult = %1</source>
+        <translation>Fehler beim Öffnen des Datenstroms, Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error Prepare Header rResult = %1</source>
+        <translation>Fehler bei Prepare Header, Ergebnis = %1</translation>
+    </message>
+    <message>
+        <source>Error opening/creating WaveFile -&gt; %1</source>
+        <translation>Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1</translation>
+    </message>
+    <message>
+        <source>[TConverter::InitPlay]Error opening/creating WaveFile -&gt; %1</source>
+        <translation>[TConverter::InitPlay]Fehler beim Öffnen/Anlegen der WAV-Datei -&gt; %1</translation>
+    </message>
+    <message>
+        <source>TConverter::InitPlay]Error opening stream(2)</source>
+        <translation>TConverter::InitPlay]Fehler beim Öffnen des Datenstroms(2)</translation>
+    </message>
+    <message>
+        <source>File Length %1</source>
+        <translation>Dateilänge %1</translation>
+    </message>
+    <message>
+        <source>The command was carried out.</source>
+        <translation>Der Befehl wurde ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Undefined external error.</source>
+        <translation>Nicht definierter externer Fehler.</translation>
+    </message>
+    <message>
+        <source>The device number is out of range: no such sound device.</source>
+        <translation>Die Gerätenummer liegt außerhalb des gültigen Bereichs: Dieses Audiogerät gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>The driver failed to enable.</source>
+        <translation>Der Treiber konnte nicht aktiviert werden.</translation>
+    </message>
+    <message>
+        <source>The sound device is already in use by another program.</source>
+        <translation>Das Audiogerät wird bereits von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>The device handle is invalid.</source>
+        <translation>Das Geräte-Handle ist ungültig.</translation>
+    </message>
+    <message>
+        <source>No sound driver is present.</source>
+        <translation>Es ist kein Audiotreiber vorhanden.</translation>
+    </message>
+    <message>
+        <source>Out of memory.</source>
+        <translation>Nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>The function is not supported.</source>
+        <translation>Die Funktion wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The error number is out of range.</source>
+        <translation>Die Fehlernummer liegt außerhalb des gültigen Bereichs.</translation>
+    </message>
+    <message>
+        <source>An invalid flag was passed.</source>
+        <translation>Es wurde ein ungültiges Flag übergeben.</translation>
+    </message>
+    <message>
+        <source>An invalid parameter was passed.</source>
+        <translation>Es wurde ein ungültiger Parameter übergeben.</translation>
+    </message>
+    <message>
+        <source>The audio format is not supported by the device.</source>
+        <translation>Das Audioformat wird vom Gerät nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Buffers are still queued on the device.</source>
+        <translation>Auf dem Gerät stehen noch Puffer in der Warteschlange.</translation>
+    </message>
+    <message>
+        <source>The buffer was not prepared.</source>
+        <translation>Der Puffer wurde nicht vorbereitet.</translation>
+    </message>
+    <message>
+        <source>Undefined error : %1</source>
+        <translation>Nicht definierter Fehler : %1</translation>
+    </message>
+    <message>
+        <source>waveOutOpen Error -&gt; %1
+iIndex -&gt; %2
+%3</source>
+        <translation>waveOutOpen-Fehler -&gt; %1
+iIndex -&gt; %2
+%3</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>The recorder&apos;s address.</source>
+        <translation>Die Adresse des Rekorders.</translation>
+    </message>
+    <message>
+        <source>The recorder&apos;s FTP port (default 21).</source>
+        <translation>Der FTP-Port des Rekorders (Vorgabe 21).</translation>
+    </message>
+    <message>
+        <source>The FTP user name.</source>
+        <translation>Der FTP-Benutzername.</translation>
+    </message>
+    <message>
+        <source>Read the FTP password from the first line of F (&quot;-&quot;: standard input); default: the environment variable PELLARO_PASSWORD.</source>
+        <translation>Das FTP-Passwort aus der ersten Zeile von F lesen (&quot;-&quot;: Standardeingabe); Vorgabe: die Umgebungsvariable PELLARO_PASSWORD.</translation>
+    </message>
+    <message>
+        <source>the password is never taken from the command line; use --password-file F or the environment variable PELLARO_PASSWORD</source>
+        <translation>das Passwort wird nie von der Befehlszeile übernommen; verwenden Sie --password-file F oder die Umgebungsvariable PELLARO_PASSWORD</translation>
+    </message>
+    <message>
+        <source>--host and --user are required</source>
+        <translation>--host und --user sind erforderlich</translation>
+    </message>
+    <message>
+        <source>--port needs a number from 1 to 65535</source>
+        <translation>--port erwartet eine Zahl von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>no password: give --password-file F or set PELLARO_PASSWORD</source>
+        <translation>kein Passwort: Geben Sie --password-file F an oder setzen Sie PELLARO_PASSWORD</translation>
+    </message>
+    <message>
+        <source>Read the account&apos;s password from the first line of F (&quot;-&quot;: standard input).</source>
+        <translation>Das Passwort des Kontos aus der ersten Zeile von F lesen (&quot;-&quot;: Standardeingabe).</translation>
+    </message>
+    <message>
+        <source>The telephone number (recorders other than the Ixta).</source>
+        <translation>Die Telefonnummer (Rekorder außer dem Ixta).</translation>
+    </message>
+    <message>
+        <source>The line, 1 to 8 (Ixta; default 4 as in the window).</source>
+        <translation>Die Leitung, 1 bis 8 (Ixta; Vorgabe 4 wie im Fenster).</translation>
+    </message>
+    <message>
+        <source>The new user name.</source>
+        <translation>Der neue Benutzername.</translation>
+    </message>
+    <message>
+        <source>the accounts</source>
+        <translation>die Konten</translation>
+    </message>
+    <message>
+        <source>a password is never taken from the command line; use --password-file F</source>
+        <translation>ein Passwort wird nie von der Befehlszeile übernommen; verwenden Sie --password-file F</translation>
+    </message>
+    <message>
+        <source>The recorder type is Ixta: an account has a line (--line 1 to 8), not a telephone number.</source>
+        <translation>Der Rekordertyp ist Ixta: Ein Konto hat eine Leitung (--line 1 bis 8), keine Telefonnummer.</translation>
+    </message>
+    <message>
+        <source>The recorder type is Other devices: an account has a telephone number (--number N), not a line.</source>
+        <translation>Der Rekordertyp ist „Andere Geräte“: Ein Konto hat eine Telefonnummer (--number N), keine Leitung.</translation>
+    </message>
+    <message>
+        <source>The telephone number holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Die Telefonnummer enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>The FTP Username holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Der FTP-Benutzername enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>The FTP Username &quot;%1&quot; holds a space; user names have none.</source>
+        <translation>Der FTP-Benutzername „%1“ enthält ein Leerzeichen; Benutzernamen haben keine.</translation>
+    </message>
+    <message>
+        <source>There is no FTP account %1.</source>
+        <translation>Es gibt kein FTP-Konto %1.</translation>
+    </message>
+    <message>
+        <source>list the FTP accounts (name and line or telephone number)</source>
+        <translation>die FTP-Konten auflisten (Name und Leitung oder Telefonnummer)</translation>
+    </message>
+    <message>
+        <source>add an FTP account as the window&apos;s account editor does (name upper-cased)</source>
+        <translation>ein FTP-Konto anlegen wie der Konteneditor des Fensters (Name in Großbuchstaben)</translation>
+    </message>
+    <message>
+        <source>change an FTP account as the window&apos;s account editor does</source>
+        <translation>ein FTP-Konto ändern wie der Konteneditor des Fensters</translation>
+    </message>
+    <message>
+        <source>delete an FTP account</source>
+        <translation>ein FTP-Konto löschen</translation>
+    </message>
+    <message>
+        <source>Cannot create a folder in %1. %2</source>
+        <translation>In %1 kann kein Ordner angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>The configuration could not be read completely from the Sonvault.</source>
+        <translation>Die Konfiguration konnte nicht vollständig vom Sonvault gelesen werden.</translation>
+    </message>
+    <message>
+        <source>the differences</source>
+        <translation>die Unterschiede</translation>
+    </message>
+    <message>
+        <source>print what a save would change on the recorder (accounts, numbers, list mode, message); exit 0 when nothing, 1 when something, 2 on trouble</source>
+        <translation>ausgeben, was ein Senden auf dem Rekorder ändern würde (Konten, Nummern, Listenmodus, Ansage); Exit-Status 0 bei nichts, 1 bei Änderungen, 2 bei Problemen</translation>
+    </message>
+    <message>
+        <source>Cannot read standard input. %1</source>
+        <translation>Die Standardeingabe kann nicht gelesen werden. %1</translation>
+    </message>
+    <message>
+        <source>%1: %2. Nothing was changed.</source>
+        <translation>%1: %2. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>write the whole local configuration, passwords and message included, as one JSON document to FILE (default, or &quot;-&quot;: standard output)</source>
+        <translation>die gesamte lokale Konfiguration samt Passwörtern und Ansage als ein JSON-Dokument in FILE schreiben (Vorgabe, oder &quot;-&quot;: Standardausgabe)</translation>
+    </message>
+    <message>
+        <source>replace the local copy with an exported document (&quot;-&quot;: standard input); the document is checked whole before anything is written</source>
+        <translation>die lokale Kopie durch ein exportiertes Dokument ersetzen (&quot;-&quot;: Standardeingabe); das Dokument wird vollständig geprüft, bevor etwas geschrieben wird</translation>
+    </message>
+    <message>
+        <source>warning: the local copy could not be read; loading from the recorder replaces it</source>
+        <translation>Warnung: Die lokale Kopie konnte nicht gelesen werden; das Laden vom Rekorder ersetzt sie</translation>
+    </message>
+    <message>
+        <source>%1: done</source>
+        <translation>%1: fertig</translation>
+    </message>
+    <message>
+        <source>%1: failed</source>
+        <translation>%1: fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the outcome and the files of the new local copy</source>
+        <translation>das Ergebnis und die Dateien der neuen lokalen Kopie</translation>
+    </message>
+    <message>
+        <source>the outcome and the files sent and deleted</source>
+        <translation>das Ergebnis und die gesendeten und gelöschten Dateien</translation>
+    </message>
+    <message>
+        <source>Log in, check and read as a save does, and print every upload (STOR), deletion (DELE), list-mode patch and key command it would send, sending none of them.</source>
+        <translation>Anmelden, prüfen und lesen wie beim Senden und jedes Hochladen (STOR), Löschen (DELE), jede Änderung des Listenmodus und jeden Tastenbefehl ausgeben, der gesendet würde, ohne etwas davon zu senden.</translation>
+    </message>
+    <message>
+        <source>replace the local copy with the recorder&apos;s configuration</source>
+        <translation>die lokale Kopie durch die Konfiguration des Rekorders ersetzen</translation>
+    </message>
+    <message>
+        <source>send the local copy to the recorder (--yes/--no answer its questions)</source>
+        <translation>die lokale Kopie an den Rekorder senden (--yes/--no beantworten die Rückfragen)</translation>
+    </message>
+    <message>
+        <source>usage: pellaro-cli message play [FILE]</source>
+        <translation>Aufruf: pellaro-cli message play [FILE]</translation>
+    </message>
+    <message>
+        <source>There is no notification message in %1</source>
+        <translation>In %1 gibt es keine Ansage</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)</source>
+        <translation>die Ansage oder eine WAV-Datei abspielen (PELLARO_AUDIO=virtual: ohne Soundkarte)</translation>
+    </message>
+    <message>
+        <source>unknown law %1 (use alaw or mulaw)</source>
+        <translation>unbekannte Kennlinie %1 (alaw oder mulaw verwenden)</translation>
+    </message>
+    <message>
+        <source>usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</source>
+        <translation>Aufruf: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</translation>
+    </message>
+    <message>
+        <source>%1. Nothing was changed.</source>
+        <translation>%1. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Use --accept-truncated to import the %1 seconds it holds.</source>
+        <translation>Verwenden Sie --accept-truncated, um die enthaltenen %1 Sekunden zu importieren.</translation>
+    </message>
+    <message>
+        <source>Use --force to import it all the same.</source>
+        <translation>Verwenden Sie --force, um die Datei trotzdem zu importieren.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: it holds %2 of %3 seconds; imported what it holds.</source>
+        <translation>%1 ist beschädigt: Die Datei enthält nur %2 von %3 Sekunden; der vorhandene Teil wurde importiert.</translation>
+    </message>
+    <message>
+        <source>Cannot place the message: %1</source>
+        <translation>Die Ansage kann nicht abgelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 s (%4 Hz, %5 channel(s) read)</source>
+        <translation>%1: %2, %3 s (%4 Hz, %5 Kanal/Kanäle gelesen)</translation>
+    </message>
+    <message>
+        <source>Cannot remove the other message file: %1</source>
+        <translation>Die andere Ansagedatei kann nicht entfernt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1 Hz, %2 channel(s), %3 bits</source>
+        <translation>%1 Hz, %2 Kanal/Kanäle, %3 Bit</translation>
+    </message>
+    <message>
+        <source>usage: message info [FILE]</source>
+        <translation>Aufruf: message info [FILE]</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source> (the file declares %1 s)</source>
+        <translation> (laut Datei %1 s)</translation>
+    </message>
+    <message>
+        <source>File:     %1</source>
+        <translation>Datei:      %1</translation>
+    </message>
+    <message>
+        <source>Law:      %1</source>
+        <translation>Kennlinie:  %1</translation>
+    </message>
+    <message>
+        <source>Format:   %1</source>
+        <translation>Format:     %1</translation>
+    </message>
+    <message>
+        <source>Plays as: PCM %1</source>
+        <translation>Wiedergabe: PCM %1</translation>
+    </message>
+    <message>
+        <source>Length:   %1</source>
+        <translation>Länge:      %1</translation>
+    </message>
+    <message>
+        <source>Delete the audio message?</source>
+        <translation>Die Ansage löschen?</translation>
+    </message>
+    <message>
+        <source>Cannot delete %1: %2</source>
+        <translation>%1 kann nicht gelöscht werden: %2</translation>
+    </message>
+    <message>
+        <source>Deleted %1</source>
+        <translation>%1 gelöscht</translation>
+    </message>
+    <message>
+        <source>The G.711 law (default: the one the recorder&apos;s report selects).</source>
+        <translation>Die G.711-Kennlinie (Vorgabe: die, welche der Bericht des Rekorders angibt).</translation>
+    </message>
+    <message>
+        <source>Import what a damaged (cut-off) source holds instead of refusing it.</source>
+        <translation>Den Inhalt einer beschädigten (abgeschnittenen) Quelle importieren, statt sie abzulehnen.</translation>
+    </message>
+    <message>
+        <source>Import a source below 1,000 Hz or a result longer than 10 minutes.</source>
+        <translation>Eine Quelle unter 1.000 Hz oder ein Ergebnis über 10 Minuten importieren.</translation>
+    </message>
+    <message>
+        <source>encode an audio file (WAV, FLAC, Ogg...) as the notification message</source>
+        <translation>eine Audiodatei (WAV, FLAC, Ogg ...) als Ansage kodieren</translation>
+    </message>
+    <message>
+        <source>the message&apos;s format and length</source>
+        <translation>Format und Länge der Ansage</translation>
+    </message>
+    <message>
+        <source>show how the player plays the notification message (or FILE); exit 1 if it cannot</source>
+        <translation>anzeigen, wie der Player die Ansage (oder FILE) abspielt; Exit-Status 1, wenn er es nicht kann</translation>
+    </message>
+    <message>
+        <source>delete the notification message (asks first)</source>
+        <translation>die Ansage löschen (mit Rückfrage)</translation>
+    </message>
+    <message>
+        <source>the numbers</source>
+        <translation>die Nummern</translation>
+    </message>
+    <message>
+        <source>The number %1 holds a character the recorder&apos;s 8-bit text cannot hold.</source>
+        <translation>Die Nummer %1 enthält ein Zeichen, das der 8-Bit-Text des Rekorders nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>A number is one line of text and not empty.</source>
+        <translation>Eine Nummer ist eine Textzeile und nicht leer.</translation>
+    </message>
+    <message>
+        <source>The number %1 is not in the number list.</source>
+        <translation>Die Nummer %1 steht nicht in der Nummernliste.</translation>
+    </message>
+    <message>
+        <source>the list mode is none, black or white</source>
+        <translation>der Listenmodus ist none, black oder white</translation>
+    </message>
+    <message>
+        <source>The local copy has no complete CFG.USR to keep the list mode in; load the configuration from the Sonvault first.</source>
+        <translation>Die lokale Kopie hat keine vollständige CFG.USR, in der der Listenmodus gespeichert werden kann; laden Sie zuerst die Konfiguration vom Sonvault.</translation>
+    </message>
+    <message>
+        <source>the recorder type is ixta or other</source>
+        <translation>der Rekordertyp ist ixta oder other</translation>
+    </message>
+    <message>
+        <source>print the number list, one number a line</source>
+        <translation>die Nummernliste ausgeben, eine Nummer pro Zeile</translation>
+    </message>
+    <message>
+        <source>append numbers to the number list</source>
+        <translation>Nummern an die Nummernliste anhängen</translation>
+    </message>
+    <message>
+        <source>remove a number from the number list (its first entry)</source>
+        <translation>eine Nummer aus der Nummernliste entfernen (ihren ersten Eintrag)</translation>
+    </message>
+    <message>
+        <source>empty the number list</source>
+        <translation>die Nummernliste leeren</translation>
+    </message>
+    <message>
+        <source>print or set how the recorder uses the number list</source>
+        <translation>ausgeben oder festlegen, wie der Rekorder die Nummernliste verwendet</translation>
+    </message>
+    <message>
+        <source>print or set the recorder type (Ixta: accounts have lines 1 to 8)</source>
+        <translation>den Rekordertyp ausgeben oder festlegen (Ixta: Konten haben die Leitungen 1 bis 8)</translation>
+    </message>
+    <message>
+        <source>Report: Login</source>
+        <translation>Bericht: Anmeldung</translation>
+    </message>
+    <message>
+        <source>Recorder type: %1 (%2)</source>
+        <translation>Rekordertyp: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Other devices</source>
+        <translation>Andere Geräte</translation>
+    </message>
+    <message>
+        <source>Fax server: yes</source>
+        <translation>Faxserver: ja</translation>
+    </message>
+    <message>
+        <source>Fax server: no</source>
+        <translation>Faxserver: nein</translation>
+    </message>
+    <message>
+        <source>the report and its classification</source>
+        <translation>den Bericht und seine Einordnung</translation>
+    </message>
+    <message>
+        <source>log in, print the recorder&apos;s report line and its classification</source>
+        <translation>anmelden, die Berichtszeile des Rekorders und ihre Einordnung ausgeben</translation>
+    </message>
+    <message>
+        <source>the configuration</source>
+        <translation>die Konfiguration</translation>
+    </message>
+    <message>
+        <source>Include the passwords.</source>
+        <translation>Die Passwörter mit ausgeben.</translation>
+    </message>
+    <message>
+        <source>print the local configuration (the current folder); passwords only with --show-passwords</source>
+        <translation>die lokale Konfiguration ausgeben (den Ordner current); Passwörter nur mit --show-passwords</translation>
+    </message>
+    <message>
+        <source>Current version %1</source>
+        <translation>Aktuelle Version %1</translation>
+    </message>
+    <message>
+        <source>There is no update available</source>
+        <translation>Es ist kein Update verfügbar</translation>
+    </message>
+    <message>
+        <source>The update information could not be verified: %1</source>
+        <translation>Die Update-Information konnte nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>There is an Update available from v%1 to v%2</source>
+        <translation>Es ist ein Update von v%1 auf v%2 verfügbar</translation>
+    </message>
+    <message>
+        <source>file %1 from %2 (placed by the copier)</source>
+        <translation>Datei %1 von %2 (vom Kopierprogramm abgelegt)</translation>
+    </message>
+    <message>
+        <source>file %1 from %2</source>
+        <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <source>The update descriptor&apos;s address.</source>
+        <translation>Die Adresse der Update-Beschreibung.</translation>
+    </message>
+    <message>
+        <source>Offer the files whatever the version.</source>
+        <translation>Die Dateien unabhängig von der Version anbieten.</translation>
+    </message>
+    <message>
+        <source>the versions, what is new and the files</source>
+        <translation>die Versionen, die Neuerungen und die Dateien</translation>
+    </message>
+    <message>
+        <source>ask the update server for a newer version (nothing is downloaded; exit 1 when the check fails or its answer cannot be verified)</source>
+        <translation>beim Update-Server nach einer neueren Version fragen (es wird nichts heruntergeladen; Exit-Status 1, wenn die Suche fehlschlägt oder ihre Antwort nicht geprüft werden kann)</translation>
+    </message>
+    <message>
+        <source>Use DIR as the work folder (default: the program&apos;s own).</source>
+        <translation>DIR als Arbeitsordner verwenden (Vorgabe: der des Programms).</translation>
+    </message>
+    <message>
+        <source>Answer Yes / OK to the questions of the command.</source>
+        <translation>Die Rückfragen des Befehls mit Ja / OK beantworten.</translation>
+    </message>
+    <message>
+        <source>Answer No / Cancel to the questions (the default).</source>
+        <translation>Die Rückfragen mit Nein / Abbrechen beantworten (Vorgabe).</translation>
+    </message>
+    <message>
+        <source>Print the FTP dialogue on stderr (the password masked).</source>
+        <translation>Den FTP-Dialog auf stderr ausgeben (das Passwort maskiert).</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]
+       pellaro-cli -h | --help | --version
+
+Edits the local copy of a Sonvault recorder&apos;s configuration and transfers it, as the
+Pellaro window does. Options may come before or after the command.
+
+Commands:
+</source>
+        <translation>Aufruf: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]
+        pellaro-cli -h | --help | --version
+
+Bearbeitet die lokale Kopie der Konfiguration eines Sonvault-Rekorders und überträgt sie,
+wie es das Pellaro-Fenster tut. Optionen können vor oder nach dem Befehl stehen.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <source>
+Options of every command:
+  --workfolder DIR  use DIR as the work folder (default: the program&apos;s own)
+  --yes, --no       answer the questions of the command (default: the cautious answer)
+  --verbose         print the FTP dialogue on stderr (the password masked)
+  -h, --help        the help of pellaro-cli, or of the command after which it stands
+  --version         the version of pellaro-cli
+
+Passwords are never taken from the command line: --password-file F (&quot;-&quot; reads standard
+input) or the environment variable PELLARO_PASSWORD.
+
+Exit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.
+Run &apos;pellaro-cli COMMAND --help&apos; for the options of one command.
+</source>
+        <translation>
+Optionen aller Befehle:
+  --workfolder DIR  DIR als Arbeitsordner verwenden (Vorgabe: der des Programms)
+  --yes, --no       die Rückfragen des Befehls beantworten (Vorgabe: die vorsichtige Antwort)
+  --verbose         den FTP-Dialog auf stderr ausgeben (das Passwort maskiert)
+  -h, --help        die Hilfe von pellaro-cli oder des Befehls, hinter dem es steht
+  --version         die Version von pellaro-cli
+
+Passwörter werden nie von der Befehlszeile übernommen: --password-file F (&quot;-&quot; liest die
+Standardeingabe) oder die Umgebungsvariable PELLARO_PASSWORD.
+
+Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruffehler; diff: 0 gleich, 1 verschieden, 2 Fehler.
+&apos;pellaro-cli COMMAND --help&apos; zeigt die Optionen eines Befehls.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]
+
+Subcommands:
+</source>
+        <translation>Aufruf: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]
+
+Unterbefehle:
+</translation>
+    </message>
+    <message>
+        <source>
+Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcommand.
+</source>
+        <translation>
+&apos;pellaro-cli %1 SUBCOMMAND --help&apos; zeigt die Optionen eines Unterbefehls.
+</translation>
+    </message>
+    <message>
+        <source>Usage: pellaro-cli %1 [options] %2</source>
+        <translation>Aufruf: pellaro-cli %1 [Optionen] %2</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos;.</source>
+        <translation>Siehe &apos;%1 --help&apos;.</translation>
+    </message>
+    <message>
+        <source>Print %1 as JSON.</source>
+        <translation>%1 als JSON ausgeben.</translation>
+    </message>
+    <message>
+        <source>--workfolder needs a folder</source>
+        <translation>--workfolder erwartet einen Ordner</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>unbekannter Befehl %1</translation>
+    </message>
+    <message>
+        <source>pellaro-cli %1: unknown subcommand %2</source>
+        <translation>pellaro-cli %1: unbekannter Unterbefehl %2</translation>
+    </message>
+    <message>
+        <source>usage: %1</source>
+        <translation>Aufruf: %1</translation>
+    </message>
+    <message>
+        <source>--yes and --no exclude each other</source>
+        <translation>--yes und --no schließen einander aus</translation>
+    </message>
+    <message>
+        <source>Made the folder &quot;%1&quot; private: it holds the recorder&apos;s passwords.</source>
+        <translation>Der Ordner „%1“ ist jetzt privat: Er enthält die Passwörter des Rekorders.</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source>FTP Username %1 is already in use.</source>
@@ -242,6 +1078,202 @@ Fortfahren?</translation>
     <message>
         <source>The update could not be installed: %1</source>
         <translation>Das Update konnte nicht installiert werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: unknown field &quot;%2&quot;</source>
+        <translation>%1: unbekanntes Feld „%2“</translation>
+    </message>
+    <message>
+        <source>%1: a text is expected</source>
+        <translation>%1: Ein Text wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1: the character U+%2 is not an 8-bit (Latin-1) character</source>
+        <translation>%1: Das Zeichen U+%2 ist kein 8-Bit-Zeichen (Latin-1)</translation>
+    </message>
+    <message>
+        <source>%1: a line end cannot be stored in this field</source>
+        <translation>%1: In diesem Feld kann kein Zeilenende gespeichert werden</translation>
+    </message>
+    <message>
+        <source>%1: a whole number from %2 to %3 is expected</source>
+        <translation>%1: Eine ganze Zahl von %2 bis %3 wird erwartet</translation>
+    </message>
+    <message>
+        <source>not a JSON document: %1 at offset %2</source>
+        <translation>kein JSON-Dokument: %1 an Position %2</translation>
+    </message>
+    <message>
+        <source>not a Pellaro configuration: the document is no JSON object</source>
+        <translation>keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>not a Pellaro configuration: &quot;%1&quot; is not &quot;%2&quot;</source>
+        <translation>keine Pellaro-Konfiguration: „%1“ ist nicht „%2“</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: only version %2 is known</source>
+        <translation>„%1“: Nur Version %2 ist bekannt</translation>
+    </message>
+    <message>
+        <source>%1: a list is expected</source>
+        <translation>%1: Eine Liste wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1: an object is expected</source>
+        <translation>%1: Ein Objekt wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: the account name cannot be used as a file name</source>
+        <translation>%1.%2: Der Kontoname ist als Dateiname nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>%1.%2: the account %3 appears twice</source>
+        <translation>%1.%2: Das Konto %3 kommt zweimal vor</translation>
+    </message>
+    <message>
+        <source>%1: a number is not empty</source>
+        <translation>%1: Eine Nummer darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>%1: null or an object is expected</source>
+        <translation>%1: null oder ein Objekt wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: &quot;%3&quot; or &quot;%4&quot; is expected</source>
+        <translation>%1.%2: „%3“ oder „%4“ wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1.%2: not base64 text</source>
+        <translation>%1.%2: kein Base64-Text</translation>
+    </message>
+    <message>
+        <source>%1.%2: not a RIFF/WAVE file</source>
+        <translation>%1.%2: keine RIFF/WAVE-Datei</translation>
+    </message>
+    <message>
+        <source>%1: null or a list is expected</source>
+        <translation>%1: null oder eine Liste wird erwartet</translation>
+    </message>
+    <message>
+        <source>Cannot create settings directory %1</source>
+        <translation>Der Einstellungsordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung getrennt</translation>
+    </message>
+    <message>
+        <source>A command argument holds a line break; nothing was sent</source>
+        <translation>Ein Befehlsargument enthält einen Zeilenumbruch; es wurde nichts gesendet</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>The connection closed without a reply</source>
+        <translation>Die Verbindung wurde ohne Antwort getrennt</translation>
+    </message>
+    <message>
+        <source>Bad port: %1</source>
+        <translation>Ungültiger Port: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open a data port: %1</source>
+        <translation>Es kann kein Datenport geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The connection closed during the transfer</source>
+        <translation>Die Verbindung wurde während der Übertragung getrennt</translation>
+    </message>
+    <message>
+        <source>The data connection closed before the file was sent</source>
+        <translation>Die Datenverbindung wurde getrennt, bevor die Datei gesendet war</translation>
+    </message>
+    <message>
+        <source>Reply longer than %1 bytes</source>
+        <translation>Antwort länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Malformed reply line: %1</source>
+        <translation>Fehlerhafte Antwortzeile: %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>the signature library cannot start</source>
+        <translation>die Signaturbibliothek kann nicht starten</translation>
+    </message>
+    <message>
+        <source>no public key</source>
+        <translation>kein öffentlicher Schlüssel</translation>
+    </message>
+    <message>
+        <source>the signature is missing</source>
+        <translation>die Signatur fehlt</translation>
+    </message>
+    <message>
+        <source>the signature is not the base64 text of 64 bytes</source>
+        <translation>die Signatur ist nicht der Base64-Text von 64 Bytes</translation>
+    </message>
+    <message>
+        <source>the signature does not match the update information</source>
+        <translation>die Signatur passt nicht zur Update-Information</translation>
+    </message>
+    <message>
+        <source>the copier gave no reason</source>
+        <translation>das Kopierprogramm hat keinen Grund genannt</translation>
+    </message>
+    <message>
+        <source>%1: the answer is larger than %2</source>
+        <translation>%1: Die Antwort ist größer als %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the download</source>
+        <translation>%1: Der Download kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1: the server answered HTTP status %2</source>
+        <translation>%1: Der Server antwortete mit HTTP-Status %2</translation>
+    </message>
+    <message>
+        <source>%1: no data arrived for %2 s (time-out)</source>
+        <translation>%1: %2 s lang kamen keine Daten an (Zeitüberschreitung)</translation>
+    </message>
+    <message>
+        <source>%1: no HTTP answer</source>
+        <translation>%1: keine HTTP-Antwort</translation>
+    </message>
+    <message>
+        <source>%1: the update information is larger than %2</source>
+        <translation>%1: Die Update-Information ist größer als %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>cannot remove the earlier download %1</source>
+        <translation>der frühere Download %1 kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>%1: no signed SHA-256 for this file</source>
+        <translation>%1: kein signierter SHA-256 für diese Datei</translation>
+    </message>
+    <message>
+        <source>%1: the file differs from its signed SHA-256</source>
+        <translation>%1: Die Datei weicht von ihrem signierten SHA-256 ab</translation>
+    </message>
+    <message>
+        <source>cannot start the copier %1</source>
+        <translation>das Kopierprogramm %1 kann nicht gestartet werden</translation>
     </message>
 </context>
 <context>

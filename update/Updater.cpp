@@ -100,7 +100,7 @@ QString SizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
         return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return QCoreApplication::translate("Messages", "%1 bytes").arg(bytes);
 }
 
 QString Latin1(const QByteArray& bytes)
@@ -247,25 +247,25 @@ bool VerifyDescriptor(const QByteArray& descriptor, const QByteArray& signatureF
         return false;
     };
     if (sodium_init() < 0)
-        return refuse(QStringLiteral("the signature library cannot start"));
+        return refuse(QCoreApplication::translate("Messages", "the signature library cannot start"));
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
-        return refuse(QStringLiteral("no public key"));
+        return refuse(QCoreApplication::translate("Messages", "no public key"));
     QByteArray text = signatureFile;
     while (text.endsWith('\n') || text.endsWith('\r'))
         text.chop(1);
     if (text.isEmpty())
-        return refuse(QStringLiteral("the signature is missing"));
+        return refuse(QCoreApplication::translate("Messages", "the signature is missing"));
     unsigned char sig[crypto_sign_BYTES];
     size_t length = 0;
     const char* end = nullptr;
     if (sodium_base642bin(sig, sizeof sig, text.constData(), static_cast<size_t>(text.size()), nullptr, &length, &end,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         length != sizeof sig || end != text.constData() + text.size())
-        return refuse(QStringLiteral("the signature is not the base64 text of 64 bytes"));
+        return refuse(QCoreApplication::translate("Messages", "the signature is not the base64 text of 64 bytes"));
     if (crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(descriptor.constData()),
                                     static_cast<unsigned long long>(descriptor.size()),
                                     reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0)
-        return refuse(QStringLiteral("the signature does not match the update information"));
+        return refuse(QCoreApplication::translate("Messages", "the signature does not match the update information"));
     return true;
 }
 
@@ -314,7 +314,7 @@ bool TakeUpdateOutcome(QString* message)
     } else {
         QString reason = QString::fromUtf8(result.ReadString("Outcome", "Reason", QByteArray()));
         if (reason.isEmpty())
-            reason = QStringLiteral("the copier gave no reason");
+            reason = QCoreApplication::translate("Messages", "the copier gave no reason");
         *message = QCoreApplication::translate("Messages", "The update could not be installed: %1").arg(reason);
     }
     return true;
@@ -499,24 +499,26 @@ bool TUpdater::Get(const QString& url, qint64 cap, QByteArray* memory)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = false;
     if (tooLarge) {
-        Fail(TUpdateFailure::TooLarge, url + QStringLiteral(": the answer is larger than ") + SizeText(cap));
+        Fail(TUpdateFailure::TooLarge,
+             QCoreApplication::translate("Messages", "%1: the answer is larger than %2").arg(url, SizeText(cap)));
     } else if (writeFailed) {
-        Fail(TUpdateFailure::Write, url + QStringLiteral(": cannot write the download"));
+        Fail(TUpdateFailure::Write, QCoreApplication::translate("Messages", "%1: cannot write the download").arg(url));
     } else if (status != 0 && !StatusOk(reply)) {
         const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        Fail(TUpdateFailure::Transfer, url + QStringLiteral(": the server answered HTTP status ") +
-                                           QString::number(status) +
+        Fail(TUpdateFailure::Transfer, QCoreApplication::translate("Messages", "%1: the server answered HTTP status %2")
+                                               .arg(url, QString::number(status)) +
                                            (phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase));
     } else if (reply->error() == QNetworkReply::OperationCanceledError ||
                reply->error() == QNetworkReply::TimeoutError) {
-        Fail(TUpdateFailure::Transfer, url + QStringLiteral(": no data arrived for %1 s (time-out)")
-                                                 .arg(QString::number(m_TransferTimeoutMs / 1000.0)));
+        Fail(TUpdateFailure::Transfer,
+             QCoreApplication::translate("Messages", "%1: no data arrived for %2 s (time-out)")
+                 .arg(url, QString::number(m_TransferTimeoutMs / 1000.0)));
     } else if (reply->error() != QNetworkReply::NoError) {
         Fail(TUpdateFailure::Transfer, url + QStringLiteral(": ") + reply->errorString());
     } else {
         ok = StatusOk(reply);
         if (!ok)
-            Fail(TUpdateFailure::Transfer, url + QStringLiteral(": no HTTP answer"));
+            Fail(TUpdateFailure::Transfer, QCoreApplication::translate("Messages", "%1: no HTTP answer").arg(url));
     }
     delete reply;
     m_Busy = false;
@@ -531,18 +533,19 @@ bool TUpdater::FetchDescriptor()
         const int copied = CopyCapped(path, m_UpdateFile, MaxDescriptorSize);
         if (copied == 2) {
             Fail(TUpdateFailure::TooLarge,
-                 path + QStringLiteral(": the update information is larger than ") + SizeText(MaxDescriptorSize));
+                 QCoreApplication::translate("Messages", "%1: the update information is larger than %2")
+                     .arg(path, SizeText(MaxDescriptorSize)));
             QFile::remove(signatureFile);
             return false;
         }
         if (copied == 0 && CopyCapped(path + QStringLiteral(".sig"), signatureFile, MaxSignatureSize) != 0)
             QFile::remove(signatureFile); // read below as a missing signature
         if (copied != 0)
-            Fail(TUpdateFailure::Transfer, QStringLiteral("cannot read ") + path);
+            Fail(TUpdateFailure::Transfer, QCoreApplication::translate("Messages", "cannot read %1").arg(path));
         return true;
     }
     if (!OpenOutputFile(m_UpdateFile)) {
-        Fail(TUpdateFailure::Write, QStringLiteral("cannot write ") + m_UpdateFile);
+        Fail(TUpdateFailure::Write, QCoreApplication::translate("Messages", "cannot write %1").arg(m_UpdateFile));
         return true; // an older copy is still read
     }
     // The descriptor lives in the work folder, whose files are the user's alone.
@@ -578,10 +581,11 @@ bool TUpdater::ReadVerifiedDescriptor()
     bool tooLarge = false;
     if (!ReadCapped(m_UpdateFile, MaxDescriptorSize, data, &tooLarge)) {
         if (tooLarge)
-            Fail(TUpdateFailure::TooLarge, m_UpdateFile + QStringLiteral(": the update information is larger than ") +
-                                               SizeText(MaxDescriptorSize));
+            Fail(TUpdateFailure::TooLarge,
+                 QCoreApplication::translate("Messages", "%1: the update information is larger than %2")
+                     .arg(m_UpdateFile, SizeText(MaxDescriptorSize)));
         else
-            Fail(TUpdateFailure::Transfer, QStringLiteral("cannot read ") + m_UpdateFile);
+            Fail(TUpdateFailure::Transfer, QCoreApplication::translate("Messages", "cannot read %1").arg(m_UpdateFile));
         return false;
     }
     ReadCapped(signatureFile, MaxSignatureSize, signature);
@@ -725,17 +729,19 @@ bool TUpdater::DoUpdate()
         // only this run's data may lie there.
         for (const QString& leftover : {item.Target, temp}) {
             if ((QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink()) && !QFile::remove(leftover))
-                Fail(TUpdateFailure::Write, QStringLiteral("cannot remove the earlier download ") + leftover);
+                Fail(TUpdateFailure::Write,
+                     QCoreApplication::translate("Messages", "cannot remove the earlier download %1").arg(leftover));
         }
         if (m_Failure == TUpdateFailure::None && !OpenOutputFile(path))
-            Fail(TUpdateFailure::Write, QStringLiteral("cannot write ") + path);
+            Fail(TUpdateFailure::Write, QCoreApplication::translate("Messages", "cannot write %1").arg(path));
         if (m_Failure != TUpdateFailure::None)
             break;
         written << path;
 
         if (scheme.toLower() == QLatin1String("http")) {
             if (item.SHA256.isEmpty()) {
-                Fail(TUpdateFailure::Verification, item.Source + QStringLiteral(": no signed SHA-256 for this file"));
+                Fail(TUpdateFailure::Verification,
+                     QCoreApplication::translate("Messages", "%1: no signed SHA-256 for this file").arg(item.Source));
                 break;
             }
             m_Progress = 0;
@@ -750,7 +756,8 @@ bool TUpdater::DoUpdate()
                 break;
             if (QByteArray(reinterpret_cast<const char*>(digest), sizeof digest) != item.SHA256) {
                 Fail(TUpdateFailure::Verification,
-                     item.Source + QStringLiteral(": the file differs from its signed SHA-256"));
+                     QCoreApplication::translate("Messages", "%1: the file differs from its signed SHA-256")
+                         .arg(item.Source));
                 break;
             }
             result = true;
@@ -777,7 +784,8 @@ bool TUpdater::DoUpdate()
             pending.write("[Update]\nVersion=" + m_LatestVersion.toUtf8() + '\n');
         pending.close();
         if (!QProcess::startDetached(m_Copier, m_CopierArguments)) {
-            Fail(TUpdateFailure::Copier, QStringLiteral("cannot start the copier ") + m_Copier);
+            Fail(TUpdateFailure::Copier,
+                 QCoreApplication::translate("Messages", "cannot start the copier %1").arg(m_Copier));
             QFile::remove(pending.fileName());
             return false;
         }

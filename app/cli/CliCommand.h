@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ struct CliCommandDef
 {
     const char* name;      // "show", or "account add" for a subcommand of "account"
     const char* arguments; // the positional arguments as the usage line shows them: "NAME", "[FILE]", ""
-    const char* summary;   // one line for the command list and the help
+    const char* summary;   // one line for the command list and the help, marked with QT_TRANSLATE_NOOP("Cli", ...)
     int minArgs;           // positional arguments accepted
     int maxArgs;           // -1: any number
     CliOptionsFn options;  // may be null
@@ -52,7 +53,8 @@ struct CliCommandDef
 };
 
 // Commands register themselves from their own source file:
-//   const CliRegistration reg({"show", "", "print the local configuration", 0, 0, &ShowOptions, &RunShow, true});
+//   const CliRegistration reg({"show", "", QT_TRANSLATE_NOOP("Cli", "print the local configuration"), 0, 0,
+//                              &ShowOptions, &RunShow, true});
 // A command with subcommands ("account list", "account add") is listed by its first word;
 // "pellaro-cli account" lists its subcommands.
 struct CliRegistration

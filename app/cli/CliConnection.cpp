@@ -19,13 +19,15 @@ const QString PasswordOption = QStringLiteral("password");
 
 void AddConnectionOptions(QCommandLineParser& parser)
 {
-    parser.addOption({HostOption, QStringLiteral("The recorder's address."), QStringLiteral("H")});
-    parser.addOption({PortOption, QStringLiteral("The recorder's FTP port (default 21)."), QStringLiteral("P")});
-    parser.addOption({UserOption, QStringLiteral("The FTP user name."), QStringLiteral("U")});
-    parser.addOption({PasswordFileOption,
-                      QStringLiteral("Read the FTP password from the first line of F (\"-\": standard input); "
-                                     "default: the environment variable PELLARO_PASSWORD."),
-                      QStringLiteral("F")});
+    parser.addOption({HostOption, QCoreApplication::translate("Cli", "The recorder's address."), QStringLiteral("H")});
+    parser.addOption(
+        {PortOption, QCoreApplication::translate("Cli", "The recorder's FTP port (default 21)."), QStringLiteral("P")});
+    parser.addOption({UserOption, QCoreApplication::translate("Cli", "The FTP user name."), QStringLiteral("U")});
+    parser.addOption(
+        {PasswordFileOption,
+         QCoreApplication::translate("Cli", "Read the FTP password from the first line of F (\"-\": standard input); "
+                                            "default: the environment variable PELLARO_PASSWORD."),
+         QStringLiteral("F")});
     // Only there to refuse it with the reason.
     QCommandLineOption password(PasswordOption, QString(), QStringLiteral("PASSWORD"));
     password.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -35,16 +37,17 @@ void AddConnectionOptions(QCommandLineParser& parser)
 int ParseCliConnection(const CliContext& ctx, CliConnection& out)
 {
     if (ctx.IsSet(PasswordOption))
-        return ctx.UsageError(QStringLiteral("the password is never taken from the command line; "
-                                             "use --password-file F or the environment variable PELLARO_PASSWORD"));
+        return ctx.UsageError(
+            QCoreApplication::translate("Cli", "the password is never taken from the command line; "
+                                               "use --password-file F or the environment variable PELLARO_PASSWORD"));
     if (!ctx.IsSet(HostOption) || !ctx.IsSet(UserOption) || ctx.Value(HostOption).isEmpty())
-        return ctx.UsageError(QStringLiteral("--host and --user are required"));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "--host and --user are required"));
     out.host = ctx.Value(HostOption);
     if (ctx.IsSet(PortOption)) {
         bool ok = false;
         out.port = ctx.Value(PortOption).toInt(&ok);
         if (!ok || out.port < 1 || out.port > 65535)
-            return ctx.UsageError(QStringLiteral("--port needs a number from 1 to 65535"));
+            return ctx.UsageError(QCoreApplication::translate("Cli", "--port needs a number from 1 to 65535"));
     }
     out.user = ctx.Value(UserOption).toLocal8Bit();
     if (ctx.IsSet(PasswordFileOption)) {
@@ -56,7 +59,8 @@ int ParseCliConnection(const CliContext& ctx, CliConnection& out)
     } else if (qEnvironmentVariableIsSet("PELLARO_PASSWORD")) {
         out.password = qgetenv("PELLARO_PASSWORD");
     } else {
-        return ctx.UsageError(QStringLiteral("no password: give --password-file F or set PELLARO_PASSWORD"));
+        return ctx.UsageError(
+            QCoreApplication::translate("Cli", "no password: give --password-file F or set PELLARO_PASSWORD"));
     }
     return CliExit::Ok;
 }
@@ -100,9 +104,10 @@ void CliProgress::SetPosition(int position)
 
 void CliProgress::SetText(const QString& text)
 {
-    m_text = text;
-    if (!m_terminal && !text.isEmpty())
-        CliErr(text);
+    // As the window's progress: the procedures' fixed texts (context "Messages") translated.
+    m_text = QCoreApplication::translate("Messages", text.toUtf8().constData());
+    if (!m_terminal && !m_text.isEmpty())
+        CliErr(m_text);
     Draw();
 }
 

@@ -21,12 +21,15 @@ const QString LineOption = QStringLiteral("line");
 void AccountFieldOptions(QCommandLineParser& parser)
 {
     parser.addOption({PasswordFileOption,
-                      QStringLiteral("Read the account's password from the first line of F (\"-\": standard input)."),
+                      QCoreApplication::translate(
+                          "Cli", "Read the account's password from the first line of F (\"-\": standard input)."),
                       QStringLiteral("F")});
-    parser.addOption(
-        {NumberOption, QStringLiteral("The telephone number (recorders other than the Ixta)."), QStringLiteral("N")});
-    parser.addOption(
-        {LineOption, QStringLiteral("The line, 1 to 8 (Ixta; default 4 as in the window)."), QStringLiteral("L")});
+    parser.addOption({NumberOption,
+                      QCoreApplication::translate("Cli", "The telephone number (recorders other than the Ixta)."),
+                      QStringLiteral("N")});
+    parser.addOption({LineOption,
+                      QCoreApplication::translate("Cli", "The line, 1 to 8 (Ixta; default 4 as in the window)."),
+                      QStringLiteral("L")});
     // Only there to refuse it with the reason.
     QCommandLineOption password(PasswordOption, QString(), QStringLiteral("PASSWORD"));
     password.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -35,13 +38,13 @@ void AccountFieldOptions(QCommandLineParser& parser)
 
 void SetOptions(QCommandLineParser& parser)
 {
-    parser.addOption({NameOption, QStringLiteral("The new user name."), QStringLiteral("NEW")});
+    parser.addOption({NameOption, QCoreApplication::translate("Cli", "The new user name."), QStringLiteral("NEW")});
     AccountFieldOptions(parser);
 }
 
 void ListOptions(QCommandLineParser& parser)
 {
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the accounts")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the accounts")));
 }
 
 int Refuse(const QString& text)
@@ -75,20 +78,24 @@ struct EditorFields
 int ReadFieldOptions(const CliContext& ctx, bool lineMode, EditorFields& fields)
 {
     if (ctx.IsSet(PasswordOption))
-        return ctx.UsageError(QStringLiteral("a password is never taken from the command line; use --password-file F"));
+        return ctx.UsageError(QCoreApplication::translate(
+            "Cli", "a password is never taken from the command line; use --password-file F"));
     if (ctx.IsSet(PasswordFileOption)) {
         QString error;
         if (!ReadSecretFile(ctx.Value(PasswordFileOption), fields.password, &error))
             return Refuse(error);
     }
     if (lineMode && ctx.IsSet(NumberOption))
-        return Refuse(QStringLiteral("The recorder type is Ixta: an account has a line (--line 1 to 8), not a "
-                                     "telephone number."));
+        return Refuse(QCoreApplication::translate(
+            "Cli", "The recorder type is Ixta: an account has a line (--line 1 to 8), not a "
+                   "telephone number."));
     if (!lineMode && ctx.IsSet(LineOption))
-        return Refuse(QStringLiteral("The recorder type is Other devices: an account has a telephone number "
-                                     "(--number N), not a line."));
+        return Refuse(
+            QCoreApplication::translate("Cli", "The recorder type is Other devices: an account has a telephone number "
+                                               "(--number N), not a line."));
     if (ctx.IsSet(NumberOption) && !ArgumentBytes(ctx.Value(NumberOption), fields.number))
-        return Refuse(QStringLiteral("The telephone number holds a character the recorder's 8-bit text cannot hold."));
+        return Refuse(QCoreApplication::translate(
+            "Cli", "The telephone number holds a character the recorder's 8-bit text cannot hold."));
     if (ctx.IsSet(LineOption)) {
         bool ok = false;
         fields.line = ctx.Value(LineOption).toInt(&ok);
@@ -104,10 +111,12 @@ int StoreFields(const CliContext& ctx, ConfigSnapshot& snap, int index, const Ed
     const bool lineMode = snap.RecorderType == 0;
     QByteArray name;
     if (!ArgumentBytes(fields.name, name))
-        return Refuse(QStringLiteral("The FTP Username holds a character the recorder's 8-bit text cannot hold."));
+        return Refuse(QCoreApplication::translate(
+            "Cli", "The FTP Username holds a character the recorder's 8-bit text cannot hold."));
     // The editor takes no space in a user name: a typed one is refused, a pasted one removed.
     if (WithoutSpaces(fields.name) != fields.name)
-        return Refuse(QStringLiteral("The FTP Username \"%1\" holds a space; user names have none.").arg(fields.name));
+        return Refuse(QCoreApplication::translate("Cli", "The FTP Username \"%1\" holds a space; user names have none.")
+                          .arg(fields.name));
     const QString refusal =
         AccountRefusal(snap.Accounts, index, fields.name, Shown(fields.password), Shown(fields.number), lineMode);
     if (!refusal.isEmpty())
@@ -160,7 +169,7 @@ int NamedAccount(const CliContext& ctx, const ConfigSnapshot& snap)
     QByteArray name;
     const int index = ArgumentBytes(ctx.args.first(), name) ? FindAccount(snap.Accounts, name) : -1;
     if (index < 0)
-        Refuse(QStringLiteral("There is no FTP account %1.").arg(ctx.args.first()));
+        Refuse(QCoreApplication::translate("Cli", "There is no FTP account %1.").arg(ctx.args.first()));
     return index;
 }
 
@@ -196,14 +205,17 @@ int RunRemove(CliContext& ctx)
     return WriteLocalCopy(ctx, snap);
 }
 
-const CliRegistration regList({"account list", "", "list the FTP accounts (name and line or telephone number)", 0, 0,
-                               &ListOptions, &RunList, true});
-const CliRegistration regAdd({"account add", "NAME --password-file F [--number N | --line L]",
-                              "add an FTP account as the window's account editor does (name upper-cased)", 1, 1,
-                              &AccountFieldOptions, &RunAdd, true});
+const CliRegistration regList({"account list", "",
+                               QT_TRANSLATE_NOOP("Cli", "list the FTP accounts (name and line or telephone number)"), 0,
+                               0, &ListOptions, &RunList, true});
+const CliRegistration
+    regAdd({"account add", "NAME --password-file F [--number N | --line L]",
+            QT_TRANSLATE_NOOP("Cli", "add an FTP account as the window's account editor does (name upper-cased)"), 1, 1,
+            &AccountFieldOptions, &RunAdd, true});
 const CliRegistration regSet({"account set", "NAME [--name NEW] [--password-file F] [--number N | --line L]",
-                              "change an FTP account as the window's account editor does", 1, 1, &SetOptions, &RunSet,
-                              true});
-const CliRegistration regRemove({"account remove", "NAME", "delete an FTP account", 1, 1, nullptr, &RunRemove, true});
+                              QT_TRANSLATE_NOOP("Cli", "change an FTP account as the window's account editor does"), 1,
+                              1, &SetOptions, &RunSet, true});
+const CliRegistration regRemove({"account remove", "NAME", QT_TRANSLATE_NOOP("Cli", "delete an FTP account"), 1, 1,
+                                 nullptr, &RunRemove, true});
 
 } // namespace

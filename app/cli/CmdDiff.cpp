@@ -34,7 +34,8 @@ int RunDiff(CliContext& ctx)
     // The recorder's files go to a private folder of their own, never to current/ or get/.
     QTemporaryDir scratch(ctx.workFolder + QStringLiteral("diff-XXXXXX"));
     if (!scratch.isValid()) {
-        CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.errorString()));
+        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                   .arg(ctx.workFolder, scratch.errorString()));
         return DiffExit::Trouble;
     }
     const QString workFolder = scratch.path() + QLatin1Char('/');
@@ -61,7 +62,7 @@ int RunDiff(CliContext& ctx)
     if (!fetched)
         return DiffExit::Trouble;
     if (fetch.TransferFailed()) {
-        CliErr(QStringLiteral("The configuration could not be read completely from the Sonvault."));
+        CliErr(QCoreApplication::translate("Cli", "The configuration could not be read completely from the Sonvault."));
         return DiffExit::Trouble;
     }
     const QString fetchedFolder = GetFolderOf(workFolder);
@@ -81,12 +82,13 @@ int RunDiff(CliContext& ctx)
 void DiffOptions(QCommandLineParser& parser)
 {
     AddConnectionOptions(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the differences")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the differences")));
 }
 
-const CliRegistration reg({"diff", "--host H [--port P] --user U [--password-file F]",
-                           "print what a save would change on the recorder (accounts, numbers, list mode, message); "
-                           "exit 0 when nothing, 1 when something, 2 on trouble",
-                           0, 0, &DiffOptions, &RunDiff, true});
+const CliRegistration reg(
+    {"diff", "--host H [--port P] --user U [--password-file F]",
+     QT_TRANSLATE_NOOP("Cli", "print what a save would change on the recorder (accounts, numbers, list mode, message); "
+                              "exit 0 when nothing, 1 when something, 2 on trouble"),
+     0, 0, &DiffOptions, &RunDiff, true});
 
 } // namespace

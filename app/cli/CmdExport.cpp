@@ -35,7 +35,7 @@ int RunImport(CliContext& ctx)
     if (file == QLatin1String("-")) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
-            CliErr(QStringLiteral("Cannot read standard input. ") + in.errorString());
+            CliErr(QCoreApplication::translate("Cli", "Cannot read standard input. %1").arg(in.errorString()));
             return CliExit::Failed;
         }
         document = in.readAll();
@@ -46,7 +46,7 @@ int RunImport(CliContext& ctx)
     // Everything is checked before anything is written.
     ConfigExport config;
     if (!ParseExportDocument(document, config, &error)) {
-        CliErr(QStringLiteral("%1: %2. Nothing was changed.").arg(file, error));
+        CliErr(QCoreApplication::translate("Cli", "%1: %2. Nothing was changed.").arg(file, error));
         return CliExit::Failed;
     }
     if (!ImportConfig(config, ctx.workFolder, CurrentFolderOf(ctx.workFolder), *ctx.messages))
@@ -54,13 +54,15 @@ int RunImport(CliContext& ctx)
     return CliExit::Ok;
 }
 
-const CliRegistration regExport({"export", "[FILE]",
-                                 "write the whole local configuration, passwords and message included, as one JSON "
-                                 "document to FILE (default, or \"-\": standard output)",
-                                 0, 1, nullptr, &RunExport, true});
-const CliRegistration regImport({"import", "FILE",
-                                 "replace the local copy with an exported document (\"-\": standard input); the "
-                                 "document is checked whole before anything is written",
-                                 1, 1, nullptr, &RunImport, true});
+const CliRegistration regExport(
+    {"export", "[FILE]",
+     QT_TRANSLATE_NOOP("Cli", "write the whole local configuration, passwords and message included, as one JSON "
+                              "document to FILE (default, or \"-\": standard output)"),
+     0, 1, nullptr, &RunExport, true});
+const CliRegistration
+    regImport({"import", "FILE",
+               QT_TRANSLATE_NOOP("Cli", "replace the local copy with an exported document (\"-\": standard input); the "
+                                        "document is checked whole before anything is written"),
+               1, 1, nullptr, &RunImport, true});
 
 } // namespace

@@ -37,7 +37,8 @@ int Run(CliContext& ctx, Direction direction)
     if (!LoadSnapshot(snapshot, CurrentFolderOf(ctx.workFolder), *ctx.messages)) {
         if (direction == Direction::Save)
             return CliExit::Failed;
-        CliErr(QStringLiteral("warning: the local copy could not be read; loading from the recorder replaces it"));
+        CliErr(QCoreApplication::translate(
+            "Cli", "warning: the local copy could not be read; loading from the recorder replaces it"));
     }
     // The edits of the program are not known here; a save sends the local copy as it is.
     snapshot.Modified = direction == Direction::Save;
@@ -52,7 +53,8 @@ int Run(CliContext& ctx, Direction direction)
     if (dryRun) {
         QString error;
         if (!scratch.isValid()) {
-            CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.errorString()));
+            CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                       .arg(ctx.workFolder, scratch.errorString()));
             return CliExit::Failed;
         }
         workFolder = scratchFolder;
@@ -88,7 +90,8 @@ int Run(CliContext& ctx, Direction direction)
         ok = save.ButtonUpdateFaxServerClick();
     }
     const QString command = dryRun ? QStringLiteral("save --dry-run") : ctx.command;
-    CliErr(command + (ok ? QStringLiteral(": done") : QStringLiteral(": failed")));
+    CliErr((ok ? QCoreApplication::translate("Cli", "%1: done") : QCoreApplication::translate("Cli", "%1: failed"))
+               .arg(command));
     if (json) {
         QJsonObject o{{QStringLiteral("ok"), ok}};
         if (direction == Direction::Save) {
@@ -123,23 +126,27 @@ int RunSave(CliContext& ctx)
 void LoadOptions(QCommandLineParser& parser)
 {
     AddConnectionOptions(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the outcome and the files of the new local copy")));
+    parser.addOption(
+        CliOption::JsonOption(QCoreApplication::translate("Cli", "the outcome and the files of the new local copy")));
 }
 
 void SaveOptions(QCommandLineParser& parser)
 {
     AddConnectionOptions(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the outcome and the files sent and deleted")));
-    parser.addOption({DryRunOption, QStringLiteral("Log in, check and read as a save does, and print every upload "
-                                                   "(STOR), deletion (DELE), list-mode patch and key command it "
-                                                   "would send, sending none of them.")});
+    parser.addOption(
+        CliOption::JsonOption(QCoreApplication::translate("Cli", "the outcome and the files sent and deleted")));
+    parser.addOption({DryRunOption, QCoreApplication::translate(
+                                        "Cli", "Log in, check and read as a save does, and print every upload "
+                                               "(STOR), deletion (DELE), list-mode patch and key command it "
+                                               "would send, sending none of them.")});
 }
 
 const CliRegistration regLoad({"load", "--host H [--port P] --user U [--password-file F]",
-                               "replace the local copy with the recorder's configuration", 0, 0, &LoadOptions, &RunLoad,
-                               true});
-const CliRegistration regSave({"save", "--host H [--port P] --user U [--password-file F] [--dry-run]",
-                               "send the local copy to the recorder (--yes/--no answer its questions)", 0, 0,
-                               &SaveOptions, &RunSave, true});
+                               QT_TRANSLATE_NOOP("Cli", "replace the local copy with the recorder's configuration"), 0,
+                               0, &LoadOptions, &RunLoad, true});
+const CliRegistration
+    regSave({"save", "--host H [--port P] --user U [--password-file F] [--dry-run]",
+             QT_TRANSLATE_NOOP("Cli", "send the local copy to the recorder (--yes/--no answer its questions)"), 0, 0,
+             &SaveOptions, &RunSave, true});
 
 } // namespace

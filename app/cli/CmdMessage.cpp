@@ -33,7 +33,7 @@ int RunPlay(CliContext& ctx)
 {
     const QStringList& args = ctx.args;
     if (args.size() > 1) {
-        CliErr(QStringLiteral("usage: pellaro-cli message play [FILE]"));
+        CliErr(QCoreApplication::translate("Cli", "usage: pellaro-cli message play [FILE]"));
         return CliExit::Usage;
     }
     QString file;
@@ -41,13 +41,13 @@ int RunPlay(CliContext& ctx)
         const QString current = CurrentFolderOf(ctx.workFolder);
         file = CurrentMessage(current);
         if (file.isEmpty()) {
-            CliErr(QStringLiteral("There is no notification message in ") + current);
+            CliErr(QCoreApplication::translate("Cli", "There is no notification message in %1").arg(current));
             return CliExit::Failed;
         }
     } else {
         file = QFileInfo(args.first()).absoluteFilePath();
         if (!QFileInfo(file).isFile()) {
-            CliErr(file + QStringLiteral(" does not exist"));
+            CliErr(QCoreApplication::translate("Cli", "%1 does not exist").arg(file));
             return CliExit::Failed;
         }
     }
@@ -80,8 +80,9 @@ int RunPlay(CliContext& ctx)
     return CliExit::Ok;
 }
 
-const CliRegistration reg({"message play", "[FILE]",
-                           "play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)", 0,
-                           -1, nullptr, &RunPlay, false});
+const CliRegistration reg(
+    {"message play", "[FILE]",
+     QT_TRANSLATE_NOOP("Cli", "play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)"),
+     0, -1, nullptr, &RunPlay, false});
 
 } // namespace

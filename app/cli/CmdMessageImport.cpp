@@ -52,12 +52,14 @@ int RunMessageImport(CliContext& ctx)
         } else if (law == QLatin1String("mulaw") || law == QLatin1String("mu-law") || law == QLatin1String("ulaw")) {
             tag = WaveTag::MuLaw;
         } else {
-            CliErr(QStringLiteral("unknown law %1 (use alaw or mulaw)").arg(ctx.Value(QStringLiteral("law"))));
+            CliErr(QCoreApplication::translate("Cli", "unknown law %1 (use alaw or mulaw)")
+                       .arg(ctx.Value(QStringLiteral("law"))));
             return CliExit::Usage;
         }
     }
     if (file.isEmpty()) {
-        CliErr(QStringLiteral("usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]"));
+        CliErr(QCoreApplication::translate(
+            "Cli", "usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]"));
         return CliExit::Usage;
     }
     const QString current = CurrentFolderOf(ctx.workFolder);
@@ -68,31 +70,27 @@ int RunMessageImport(CliContext& ctx)
     const AudioImportResult r =
         ImportAudioFile(file, recording, static_cast<std::uint16_t>(tag), *ctx.messages, options);
     if (!r.ok) {
-        CliErr(r.errorText + QStringLiteral(". Nothing was changed."));
+        CliErr(QCoreApplication::translate("Cli", "%1. Nothing was changed.").arg(r.errorText));
         if (r.refusal == AudioImportRefusal::Truncated)
-            CliErr(QStringLiteral("Use --accept-truncated to import the %1 seconds it holds.")
+            CliErr(QCoreApplication::translate("Cli", "Use --accept-truncated to import the %1 seconds it holds.")
                        .arg(r.heldSeconds, 0, 'f', 1));
         else if (r.refusal == AudioImportRefusal::RateTooLow || r.refusal == AudioImportRefusal::TooLong)
-            CliErr(QStringLiteral("Use --force to import it all the same."));
+            CliErr(QCoreApplication::translate("Cli", "Use --force to import it all the same."));
         return CliExit::Failed;
     }
     if (r.heldSeconds < r.declaredSeconds)
-        CliErr(QStringLiteral("%1 is damaged: it holds %2 of %3 seconds; imported what it holds.")
-                   .arg(file)
-                   .arg(r.heldSeconds, 0, 'f', 1)
-                   .arg(r.declaredSeconds, 0, 'f', 1));
+        CliErr(QCoreApplication::translate("Cli", "%1 is damaged: it holds %2 of %3 seconds; imported what it holds.")
+                   .arg(file, QString::number(r.heldSeconds, 'f', 1), QString::number(r.declaredSeconds, 'f', 1)));
     const MessagePlacement p = PlaceMessageFile(recording, current, r.seconds);
     if (!p.copied) {
-        CliErr(QStringLiteral("Cannot place the message: ") + p.errorText);
+        CliErr(QCoreApplication::translate("Cli", "Cannot place the message: %1").arg(p.errorText));
         return CliExit::Failed;
     }
-    CliOut(QStringLiteral("%1: %2, %3 s (%4 Hz, %5 channel(s) read)")
-               .arg(p.name, LawName(static_cast<std::uint16_t>(tag)))
-               .arg(r.seconds)
-               .arg(r.sourceRate)
-               .arg(r.sourceChannels));
+    CliOut(QCoreApplication::translate("Cli", "%1: %2, %3 s (%4 Hz, %5 channel(s) read)")
+               .arg(p.name, LawName(static_cast<std::uint16_t>(tag)), QString::number(r.seconds),
+                    QString::number(r.sourceRate), QString::number(r.sourceChannels)));
     if (!p.otherRemoved) {
-        CliErr(QStringLiteral("Cannot remove the other message file: ") + p.errorText);
+        CliErr(QCoreApplication::translate("Cli", "Cannot remove the other message file: %1").arg(p.errorText));
         return CliExit::Failed;
     }
     return CliExit::Ok;
@@ -100,7 +98,8 @@ int RunMessageImport(CliContext& ctx)
 
 QString FormatText(const tWAVEFORMATEX& f)
 {
-    return QStringLiteral("%1 Hz, %2 channel(s), %3 bits").arg(f.nSamplesPerSec).arg(f.nChannels).arg(f.wBitsPerSample);
+    return QCoreApplication::translate("Cli", "%1 Hz, %2 channel(s), %3 bits")
+        .arg(QString::number(f.nSamplesPerSec), QString::number(f.nChannels), QString::number(f.wBitsPerSample));
 }
 
 // info [FILE]: what the player makes of the current folder's message (or of FILE). The
@@ -108,7 +107,7 @@ QString FormatText(const tWAVEFORMATEX& f)
 int RunMessageInfo(CliContext& ctx)
 {
     if (ctx.args.size() > 1) {
-        CliErr(QStringLiteral("usage: message info [FILE]"));
+        CliErr(QCoreApplication::translate("Cli", "usage: message info [FILE]"));
         return CliExit::Usage;
     }
     QString path, name;
@@ -116,7 +115,7 @@ int RunMessageInfo(CliContext& ctx)
         const QString current = CurrentFolderOf(ctx.workFolder);
         name = PresentMessage(current);
         if (name.isEmpty()) {
-            CliErr(QStringLiteral("There is no notification message in %1").arg(current));
+            CliErr(QCoreApplication::translate("Cli", "There is no notification message in %1").arg(current));
             return CliExit::Failed;
         }
         path = current + name;
@@ -124,7 +123,7 @@ int RunMessageInfo(CliContext& ctx)
         path = QFileInfo(ctx.args.first()).absoluteFilePath();
         name = path;
         if (!QFileInfo(path).isFile()) {
-            CliErr(path + QStringLiteral(" does not exist"));
+            CliErr(QCoreApplication::translate("Cli", "%1 does not exist").arg(path));
             return CliExit::Failed;
         }
     }
@@ -137,13 +136,13 @@ int RunMessageInfo(CliContext& ctx)
         for (const QString& m : check.messages)
             ctx.messages->ShowMessage(m);
         if (check.messages.isEmpty())
-            CliErr(path + QStringLiteral(" cannot be read"));
+            CliErr(QCoreApplication::translate("Cli", "%1 cannot be read").arg(path));
         return CliExit::Failed;
     }
     const double seconds = static_cast<double>(check.dataBytes) / check.source.nAvgBytesPerSec;
-    QString length = QStringLiteral("%1 s").arg(seconds, 0, 'f', 2);
+    QString length = QCoreApplication::translate("Cli", "%1 s").arg(seconds, 0, 'f', 2);
     if (check.declaredBytes > check.dataBytes)
-        length += QStringLiteral(" (the file declares %1 s)")
+        length += QCoreApplication::translate("Cli", " (the file declares %1 s)")
                       .arg(static_cast<double>(check.declaredBytes) / check.source.nAvgBytesPerSec, 0, 'f', 2);
     if (ctx.IsSet(CliOption::Json)) {
         const auto format = [](const tWAVEFORMATEX& f) {
@@ -163,11 +162,11 @@ int RunMessageInfo(CliContext& ctx)
         CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
         return CliExit::Ok;
     }
-    CliOut(QStringLiteral("File:     %1").arg(name));
-    CliOut(QStringLiteral("Law:      %1").arg(LawName(check.source.wFormatTag)));
-    CliOut(QStringLiteral("Format:   %1").arg(FormatText(check.source)));
-    CliOut(QStringLiteral("Plays as: PCM %1").arg(FormatText(check.output)));
-    CliOut(QStringLiteral("Length:   %1").arg(length));
+    CliOut(QCoreApplication::translate("Cli", "File:     %1").arg(name));
+    CliOut(QCoreApplication::translate("Cli", "Law:      %1").arg(LawName(check.source.wFormatTag)));
+    CliOut(QCoreApplication::translate("Cli", "Format:   %1").arg(FormatText(check.source)));
+    CliOut(QCoreApplication::translate("Cli", "Plays as: PCM %1").arg(FormatText(check.output)));
+    CliOut(QCoreApplication::translate("Cli", "Length:   %1").arg(length));
     return CliExit::Ok;
 }
 
@@ -176,49 +175,55 @@ int RunMessageDelete(CliContext& ctx)
     const QString current = CurrentFolderOf(ctx.workFolder);
     const QString name = PresentMessage(current);
     if (name.isEmpty()) {
-        CliErr(QStringLiteral("There is no notification message in %1").arg(current));
+        CliErr(QCoreApplication::translate("Cli", "There is no notification message in %1").arg(current));
         return CliExit::Failed;
     }
-    if (ctx.messages->Ask(QStringLiteral("Delete the audio message?"), ApplicationTitle(), MsgIcon::Question,
-                          MsgButtons::OkCancel) != MsgResult::Ok)
+    if (ctx.messages->Ask(QCoreApplication::translate("Cli", "Delete the audio message?"), ApplicationTitle(),
+                          MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
         return CliExit::Ok; // cancelled: nothing changed
     // Both names go, so that no message is left for the next save to upload.
     bool ok = true;
     for (const QString& n : {ConfigFiles::LongMessage, ConfigFiles::ShortMessage}) {
         QFile f(current + n);
         if (f.exists() && !f.remove()) {
-            CliErr(QStringLiteral("Cannot delete %1: %2").arg(current + n, f.errorString()));
+            CliErr(QCoreApplication::translate("Cli", "Cannot delete %1: %2").arg(current + n, f.errorString()));
             ok = false;
         }
     }
     if (ok)
-        CliOut(QStringLiteral("Deleted %1").arg(name));
+        CliOut(QCoreApplication::translate("Cli", "Deleted %1").arg(name));
     return ok ? CliExit::Ok : CliExit::Failed;
 }
 
 void ImportOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("law"),
-                      QStringLiteral("The G.711 law (default: the one the recorder's report selects)."),
-                      QStringLiteral("alaw|mulaw")});
-    parser.addOption({QStringLiteral("accept-truncated"),
-                      QStringLiteral("Import what a damaged (cut-off) source holds instead of refusing it.")});
-    parser.addOption({QStringLiteral("force"),
-                      QStringLiteral("Import a source below 1,000 Hz or a result longer than 10 minutes.")});
+    parser.addOption(
+        {QStringLiteral("law"),
+         QCoreApplication::translate("Cli", "The G.711 law (default: the one the recorder's report selects)."),
+         QStringLiteral("alaw|mulaw")});
+    parser.addOption(
+        {QStringLiteral("accept-truncated"),
+         QCoreApplication::translate("Cli", "Import what a damaged (cut-off) source holds instead of refusing it.")});
+    parser.addOption(
+        {QStringLiteral("force"),
+         QCoreApplication::translate("Cli", "Import a source below 1,000 Hz or a result longer than 10 minutes.")});
 }
 
-const CliRegistration regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
-                                 "encode an audio file (WAV, FLAC, Ogg...) as the notification message", 0, 1,
-                                 &ImportOptions, &RunMessageImport, true});
+const CliRegistration
+    regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
+               QT_TRANSLATE_NOOP("Cli", "encode an audio file (WAV, FLAC, Ogg...) as the notification message"), 0, 1,
+               &ImportOptions, &RunMessageImport, true});
 void InfoOptions(QCommandLineParser& parser)
 {
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the message's format and length")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the message's format and length")));
 }
 
-const CliRegistration regInfo({"message info", "[FILE]",
-                               "show how the player plays the notification message (or FILE); exit 1 if it cannot", 0,
-                               1, &InfoOptions, &RunMessageInfo, false});
-const CliRegistration regDelete({"message delete", "", "delete the notification message (asks first)", 0, 0, nullptr,
-                                 &RunMessageDelete, true});
+const CliRegistration regInfo(
+    {"message info", "[FILE]",
+     QT_TRANSLATE_NOOP("Cli", "show how the player plays the notification message (or FILE); exit 1 if it cannot"), 0,
+     1, &InfoOptions, &RunMessageInfo, false});
+const CliRegistration regDelete({"message delete", "",
+                                 QT_TRANSLATE_NOOP("Cli", "delete the notification message (asks first)"), 0, 0,
+                                 nullptr, &RunMessageDelete, true});
 
 } // namespace

@@ -20,7 +20,7 @@ int Refuse(const QString& text)
 
 void ListOptions(QCommandLineParser& parser)
 {
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the numbers")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the numbers")));
 }
 
 int RunList(CliContext& ctx)
@@ -49,10 +49,11 @@ int RunAdd(CliContext& ctx)
     for (const QString& arg : std::as_const(ctx.args)) {
         QByteArray number;
         if (!ArgumentBytes(arg, number))
-            return Refuse(
-                QStringLiteral("The number %1 holds a character the recorder's 8-bit text cannot hold.").arg(arg));
+            return Refuse(QCoreApplication::translate(
+                              "Cli", "The number %1 holds a character the recorder's 8-bit text cannot hold.")
+                              .arg(arg));
         if (number.isEmpty() || number.contains('\r') || number.contains('\n'))
-            return Refuse(QStringLiteral("A number is one line of text and not empty."));
+            return Refuse(QCoreApplication::translate("Cli", "A number is one line of text and not empty."));
         snap.Numbers.append(number);
     }
     return WriteLocalCopy(ctx, snap);
@@ -67,7 +68,8 @@ int RunRemove(CliContext& ctx)
     // As the window's Delete: one entry goes, the first of that text.
     const qsizetype i = ArgumentBytes(ctx.args.first(), number) ? snap.Numbers.indexOf(number) : -1;
     if (i < 0)
-        return Refuse(QStringLiteral("The number %1 is not in the number list.").arg(ctx.args.first()));
+        return Refuse(
+            QCoreApplication::translate("Cli", "The number %1 is not in the number list.").arg(ctx.args.first()));
     snap.Numbers.removeAt(i);
     return WriteLocalCopy(ctx, snap);
 }
@@ -99,15 +101,16 @@ int RunListMode(CliContext& ctx)
             mode = m;
     }
     if (mode < 0)
-        return ctx.UsageError(QStringLiteral("the list mode is none, black or white"));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "the list mode is none, black or white"));
     // The local copy keeps the list mode only inside the recorder's "CFG.USR"; without one
     // the choice would be lost at once.
     LineList lines;
     const QString cfg = CurrentFolderOf(ctx.workFolder) + ConfigFiles::Settings;
     QString error;
     if (!QFile::exists(cfg) || !LoadLines(lines, cfg, &error) || !CarriesListMode(lines)) {
-        return Refuse(error.isEmpty() ? QStringLiteral("The local copy has no complete CFG.USR to keep the list mode "
-                                                       "in; load the configuration from the Sonvault first.")
+        return Refuse(error.isEmpty() ? QCoreApplication::translate(
+                                            "Cli", "The local copy has no complete CFG.USR to keep the list mode "
+                                                   "in; load the configuration from the Sonvault first.")
                                       : error);
     }
     snap.ListMode = mode;
@@ -125,24 +128,27 @@ int RunRecorderType(CliContext& ctx)
     }
     const QString type = ctx.args.first();
     if (type != QLatin1String("ixta") && type != QLatin1String("other"))
-        return ctx.UsageError(QStringLiteral("the recorder type is ixta or other"));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "the recorder type is ixta or other"));
     // Existing numbers are not converted; the line check runs at the next save.
     snap.RecorderType = type == QLatin1String("ixta") ? 0 : 1;
     return WriteLocalCopy(ctx, snap);
 }
 
-const CliRegistration regList({"number list", "", "print the number list, one number a line", 0, 0, &ListOptions,
-                               &RunList, true});
-const CliRegistration regAdd({"number add", "NUMBER...", "append numbers to the number list", 1, -1, nullptr, &RunAdd,
-                              true});
-const CliRegistration regRemove({"number remove", "NUMBER", "remove a number from the number list (its first entry)", 1,
+const CliRegistration regList({"number list", "", QT_TRANSLATE_NOOP("Cli", "print the number list, one number a line"),
+                               0, 0, &ListOptions, &RunList, true});
+const CliRegistration regAdd({"number add", "NUMBER...", QT_TRANSLATE_NOOP("Cli", "append numbers to the number list"),
+                              1, -1, nullptr, &RunAdd, true});
+const CliRegistration regRemove({"number remove", "NUMBER",
+                                 QT_TRANSLATE_NOOP("Cli", "remove a number from the number list (its first entry)"), 1,
                                  1, nullptr, &RunRemove, true});
-const CliRegistration regClear({"number clear", "", "empty the number list", 0, 0, nullptr, &RunClear, true});
+const CliRegistration regClear({"number clear", "", QT_TRANSLATE_NOOP("Cli", "empty the number list"), 0, 0, nullptr,
+                                &RunClear, true});
 const CliRegistration regListMode({"list-mode", "[none|black|white]",
-                                   "print or set how the recorder uses the number list", 0, 1, nullptr, &RunListMode,
-                                   true});
-const CliRegistration regType({"recorder-type", "[ixta|other]",
-                               "print or set the recorder type (Ixta: accounts have lines 1 to 8)", 0, 1, nullptr,
-                               &RunRecorderType, true});
+                                   QT_TRANSLATE_NOOP("Cli", "print or set how the recorder uses the number list"), 0, 1,
+                                   nullptr, &RunListMode, true});
+const CliRegistration
+    regType({"recorder-type", "[ixta|other]",
+             QT_TRANSLATE_NOOP("Cli", "print or set the recorder type (Ixta: accounts have lines 1 to 8)"), 0, 1,
+             nullptr, &RunRecorderType, true});
 
 } // namespace

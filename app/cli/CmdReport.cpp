@@ -28,7 +28,7 @@ int RunReport(CliContext& ctx)
     CliProgress progress;
     RecorderAddress address{host.toLatin1(), port};
     LinkParts link{ftp, prompt, *ctx.messages, progress, address};
-    if (!ConnectLogin(link, QStringLiteral("Report: Login")))
+    if (!ConnectLogin(link, QCoreApplication::translate("Cli", "Report: Login")))
         return CliExit::Failed;
 
     // Classify only: the report command must not write into the download folder.
@@ -52,10 +52,11 @@ int RunReport(CliContext& ctx)
         CliOutBytes(QJsonDocument(o).toJson(QJsonDocument::Indented));
     } else {
         CliOutBytes(capture.DeviceReport + '\n');
-        CliOut(QStringLiteral("Recorder type: %1 (%2)")
-                   .arg(capture.ConnectedKind)
-                   .arg(ixta ? QStringLiteral("Ixta") : QStringLiteral("Other devices")));
-        CliOut(QStringLiteral("Fax server: ") + (fax ? QStringLiteral("yes") : QStringLiteral("no")));
+        CliOut(QCoreApplication::translate("Cli", "Recorder type: %1 (%2)")
+                   .arg(QString::number(capture.ConnectedKind),
+                        ixta ? QStringLiteral("Ixta") : QCoreApplication::translate("Cli", "Other devices")));
+        CliOut(fax ? QCoreApplication::translate("Cli", "Fax server: yes")
+                   : QCoreApplication::translate("Cli", "Fax server: no"));
     }
     if (ftp.Connected())
         ftp.Quit();
@@ -65,11 +66,11 @@ int RunReport(CliContext& ctx)
 void ReportOptions(QCommandLineParser& parser)
 {
     AddConnectionOptions(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the report and its classification")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the report and its classification")));
 }
 
 const CliRegistration reg({"report", "--host H [--port P] --user U [--password-file F]",
-                           "log in, print the recorder's report line and its classification", 0, 0, &ReportOptions,
-                           &RunReport, true});
+                           QT_TRANSLATE_NOOP("Cli", "log in, print the recorder's report line and its classification"),
+                           0, 0, &ReportOptions, &RunReport, true});
 
 } // namespace

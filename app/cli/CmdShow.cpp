@@ -75,8 +75,8 @@ QString SnapshotTable(const ConfigSnapshot& s, bool showPasswords)
 
 void ShowOptions(QCommandLineParser& parser)
 {
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the configuration")));
-    parser.addOption({QStringLiteral("show-passwords"), QStringLiteral("Include the passwords.")});
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the configuration")));
+    parser.addOption({QStringLiteral("show-passwords"), QCoreApplication::translate("Cli", "Include the passwords.")});
 }
 
 int RunShow(CliContext& ctx)
@@ -93,8 +93,10 @@ int RunShow(CliContext& ctx)
     return CliExit::Ok;
 }
 
-const CliRegistration reg({"show", "",
-                           "print the local configuration (the current folder); passwords only with --show-passwords",
-                           0, 0, &ShowOptions, &RunShow, true});
+const CliRegistration
+    reg({"show", "",
+         QT_TRANSLATE_NOOP("Cli",
+                           "print the local configuration (the current folder); passwords only with --show-passwords"),
+         0, 0, &ShowOptions, &RunShow, true});
 
 } // namespace

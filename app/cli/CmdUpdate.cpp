@@ -37,7 +37,7 @@ int RunUpdate(CliContext& ctx)
     updater.SetIgnoreCurrentVersion(ignoreVersion);
     const bool json = ctx.IsSet(CliOption::Json);
     if (!json)
-        CliOut(QStringLiteral("Current version ") + updater.GetCurrentVersion());
+        CliOut(QCoreApplication::translate("Cli", "Current version %1").arg(updater.GetCurrentVersion()));
     const bool found = updater.CheckUpdate();
     if (json && (found || updater.DescriptorRead())) {
         // The server's texts go out as JSON strings: escaped, so they cannot reach a terminal raw.
@@ -61,36 +61,43 @@ int RunUpdate(CliContext& ctx)
     }
     if (!found) {
         if (updater.DescriptorRead()) {
-            CliOut(QStringLiteral("There is no update available"));
+            CliOut(QCoreApplication::translate("Cli", "There is no update available"));
             return CliExit::Ok;
         }
         if (updater.Failure() == TUpdateFailure::Verification)
-            CliErr(QStringLiteral("The update information could not be verified: ") + Printable(updater.FailureText()));
+            CliErr(QCoreApplication::translate("Cli", "The update information could not be verified: %1")
+                       .arg(Printable(updater.FailureText())));
         else
-            CliErr(QStringLiteral("The update check failed: ") + Printable(updater.FailureText()));
+            CliErr(QCoreApplication::translate("Cli", "The update check failed: %1")
+                       .arg(Printable(updater.FailureText())));
         return CliExit::Failed;
     }
-    CliOut(QStringLiteral("There is an Update available from v") + updater.GetCurrentVersion() +
-           QStringLiteral(" to v") + Printable(updater.LatestVersion()));
+    CliOut(QCoreApplication::translate("Cli", "There is an Update available from v%1 to v%2")
+               .arg(updater.GetCurrentVersion(), Printable(updater.LatestVersion())));
     for (int i = 0; i < updater.GetDescriptionCount(); ++i)
         CliOut(QStringLiteral("  ") + Printable(updater.GetDescription(i)));
     for (const tItemUpdate& item : *updater.Items())
-        CliOut(QStringLiteral("  file ") + Printable(item.Target) + QStringLiteral(" from ") + Printable(item.Source) +
-               (item.UseTemp ? QStringLiteral(" (placed by the copier)") : QString()));
+        CliOut(QStringLiteral("  ") +
+               (item.UseTemp ? QCoreApplication::translate("Cli", "file %1 from %2 (placed by the copier)")
+                             : QCoreApplication::translate("Cli", "file %1 from %2"))
+                   .arg(Printable(item.Target), Printable(item.Source)));
     return CliExit::Ok;
 }
 
 void UpdateOptions(QCommandLineParser& parser)
 {
+    parser.addOption({QStringLiteral("url"), QCoreApplication::translate("Cli", "The update descriptor's address."),
+                      QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("ignore-version"),
+                      QCoreApplication::translate("Cli", "Offer the files whatever the version.")});
     parser.addOption(
-        {QStringLiteral("url"), QStringLiteral("The update descriptor's address."), QStringLiteral("URL")});
-    parser.addOption({QStringLiteral("ignore-version"), QStringLiteral("Offer the files whatever the version.")});
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the versions, what is new and the files")));
+        CliOption::JsonOption(QCoreApplication::translate("Cli", "the versions, what is new and the files")));
 }
 
-const CliRegistration reg({"update check", "",
-                           "ask the update server for a newer version (nothing is downloaded; exit 1 when the check "
-                           "fails or its answer cannot be verified)",
-                           0, 0, &UpdateOptions, &RunUpdate, false});
+const CliRegistration reg(
+    {"update check", "",
+     QT_TRANSLATE_NOOP("Cli", "ask the update server for a newer version (nothing is downloaded; exit 1 when the check "
+                              "fails or its answer cannot be verified)"),
+     0, 0, &UpdateOptions, &RunUpdate, false});
 
 } // namespace

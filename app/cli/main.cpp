@@ -1,5 +1,6 @@
 // pellaro-cli: headless commands over the same logic as the window program.
 #include "CliCommand.h"
+#include "Translations.h"
 #include "Unitstring.h"
 #include "WorkFolder.h"
 
@@ -30,11 +31,22 @@ const QString Verbose = QStringLiteral("verbose");
 
 void AddGlobalOptions(QCommandLineParser& parser)
 {
-    parser.addOption({Global::WorkFolder, QStringLiteral("Use DIR as the work folder (default: the program's own)."),
+    parser.addOption({Global::WorkFolder,
+                      QCoreApplication::translate("Cli", "Use DIR as the work folder (default: the program's own)."),
                       QStringLiteral("DIR")});
-    parser.addOption({Global::Yes, QStringLiteral("Answer Yes / OK to the questions of the command.")});
-    parser.addOption({Global::No, QStringLiteral("Answer No / Cancel to the questions (the default).")});
-    parser.addOption({Global::Verbose, QStringLiteral("Print the FTP dialogue on stderr (the password masked).")});
+    parser.addOption(
+        {Global::Yes, QCoreApplication::translate("Cli", "Answer Yes / OK to the questions of the command.")});
+    parser.addOption(
+        {Global::No, QCoreApplication::translate("Cli", "Answer No / Cancel to the questions (the default).")});
+    parser.addOption({Global::Verbose,
+                      QCoreApplication::translate("Cli", "Print the FTP dialogue on stderr (the password masked).")});
+}
+
+// A finished text as the window's message service shows it: the fixed texts of the libraries
+// (context "Messages", marked where they are defined) translated, any other text as it is.
+QString Translated(const QString& text)
+{
+    return QCoreApplication::translate("Messages", text.toUtf8().constData());
 }
 
 // Messages go to stderr; questions are answered from --yes / --no.
@@ -43,7 +55,7 @@ class CliMessageService final : public IMessageService
 public:
     explicit CliMessageService(int answer) : m_answer(answer) {}
 
-    void ShowMessage(const QString& text) override { CliErr(text); }
+    void ShowMessage(const QString& text) override { CliErr(Translated(text)); }
 
     MsgResult Ask(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons) override
     {
@@ -64,16 +76,22 @@ public:
             break;
         }
         static const char* names[] = {"OK", "Cancel", "Yes", "No"};
-        CliErr(caption + QStringLiteral(": ") + text + QStringLiteral(" -> ") +
+        CliErr(Translated(caption) + QStringLiteral(": ") + Translated(text) + QStringLiteral(" -> ") +
                QLatin1String(names[static_cast<int>(r)]));
         return r;
     }
 
-    void ShowError(const QString& text) override { CliErr(text); }
+    void ShowError(const QString& text) override { CliErr(Translated(text)); }
 
 private:
     int m_answer;
 };
+
+// The command's summary in the user's language.
+QString Summary(const CliCommandDef& def)
+{
+    return QCoreApplication::translate("Cli", def.summary);
+}
 
 QString UsageLine(const CliCommandDef& def)
 {
@@ -96,35 +114,39 @@ QList<CliCommandDef> Subcommands(const QString& group)
 
 void PrintUsage(FILE* to)
 {
-    QString text =
-        QStringLiteral("Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]\n"
-                       "       pellaro-cli -h | --help | --version\n"
-                       "\n"
-                       "Edits the local copy of a Sonvault recorder's configuration and transfers it, as the\n"
-                       "Pellaro window does. Options may come before or after the command.\n"
-                       "\nCommands:\n");
+    QString text = QCoreApplication::translate(
+        "Cli", "Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]\n"
+               "       pellaro-cli -h | --help | --version\n"
+               "\n"
+               "Edits the local copy of a Sonvault recorder's configuration and transfers it, as the\n"
+               "Pellaro window does. Options may come before or after the command.\n"
+               "\nCommands:\n");
     for (const CliCommandDef& def : Registry())
-        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), QLatin1String(def.summary));
-    text +=
-        QStringLiteral("\nOptions of every command:\n"
-                       "  --workfolder DIR  use DIR as the work folder (default: the program's own)\n"
-                       "  --yes, --no       answer the questions of the command (default: the cautious answer)\n"
-                       "  --verbose         print the FTP dialogue on stderr (the password masked)\n"
-                       "  -h, --help        the help of pellaro-cli, or of the command after which it stands\n"
-                       "  --version         the version of pellaro-cli\n"
-                       "\nPasswords are never taken from the command line: --password-file F (\"-\" reads standard\n"
-                       "input) or the environment variable PELLARO_PASSWORD.\n"
-                       "\nExit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.\n"
-                       "Run 'pellaro-cli COMMAND --help' for the options of one command.\n");
+        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), Summary(def));
+    text += QCoreApplication::translate(
+        "Cli", "\nOptions of every command:\n"
+               "  --workfolder DIR  use DIR as the work folder (default: the program's own)\n"
+               "  --yes, --no       answer the questions of the command (default: the cautious answer)\n"
+               "  --verbose         print the FTP dialogue on stderr (the password masked)\n"
+               "  -h, --help        the help of pellaro-cli, or of the command after which it stands\n"
+               "  --version         the version of pellaro-cli\n"
+               "\nPasswords are never taken from the command line: --password-file F (\"-\" reads standard\n"
+               "input) or the environment variable PELLARO_PASSWORD.\n"
+               "\nExit status: 0 success, 1 failure, 2 usage error; diff: 0 equal, 1 different, 2 error.\n"
+               "Run 'pellaro-cli COMMAND --help' for the options of one command.\n");
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
 void PrintGroupUsage(const QString& group, FILE* to)
 {
-    QString text = QStringLiteral("Usage: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]\n\nSubcommands:\n").arg(group);
+    QString text =
+        QCoreApplication::translate("Cli", "Usage: pellaro-cli %1 SUBCOMMAND [OPTIONS] [ARGS]\n\nSubcommands:\n")
+            .arg(group);
     for (const CliCommandDef& def : Subcommands(group))
-        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), QLatin1String(def.summary));
-    text += QStringLiteral("\nRun 'pellaro-cli %1 SUBCOMMAND --help' for the options of one subcommand.\n").arg(group);
+        text += QStringLiteral("  %1\n      %2\n").arg(UsageLine(def), Summary(def));
+    text += QCoreApplication::translate("Cli",
+                                        "\nRun 'pellaro-cli %1 SUBCOMMAND --help' for the options of one subcommand.\n")
+                .arg(group);
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
@@ -133,10 +155,11 @@ QString HelpText(const QCommandLineParser& parser, const CliCommandDef& def)
     // The parser's usage line names only the program; the command and its arguments follow it.
     QString text = parser.helpText();
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    QString usage = QStringLiteral("Usage: pellaro-cli ") + QLatin1String(def.name) + QStringLiteral(" [options]");
-    if (*def.arguments)
-        usage += QLatin1Char(' ') + QLatin1String(def.arguments);
-    return usage + text.mid(end);
+    // Without arguments the pattern's last space goes.
+    return QCoreApplication::translate("Cli", "Usage: pellaro-cli %1 [options] %2")
+               .arg(QLatin1String(def.name), QLatin1String(def.arguments))
+               .trimmed() +
+           text.mid(end);
 }
 
 bool IsHelp(const QString& a)
@@ -148,7 +171,7 @@ int UsageFailure(const QString& command, const QString& text)
 {
     const QString named = command.isEmpty() ? QStringLiteral("pellaro-cli") : QStringLiteral("pellaro-cli ") + command;
     CliErr(named + QStringLiteral(": ") + text);
-    CliErr(QStringLiteral("Try '%1 --help'.").arg(named));
+    CliErr(QCoreApplication::translate("Cli", "Try '%1 --help'.").arg(named));
     return CliExit::Usage;
 }
 
@@ -166,7 +189,11 @@ int CliContext::UsageError(const QString& text) const
 
 QCommandLineOption CliOption::JsonOption(const QString& what)
 {
-    return QCommandLineOption(Json, QStringLiteral("Print %1 as JSON.").arg(what));
+    // what opens the sentence in some languages ("Die Konten als JSON ausgeben.").
+    QString text = QCoreApplication::translate("Cli", "Print %1 as JSON.").arg(what);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return QCommandLineOption(Json, text);
 }
 
 void CliErr(const QString& text)
@@ -193,7 +220,7 @@ bool ReadSecretFile(const QString& path, QByteArray& secret, QString* error)
     if (path == QLatin1String("-")) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
-            *error = QStringLiteral("Cannot read standard input. ") + in.errorString();
+            *error = QCoreApplication::translate("Cli", "Cannot read standard input. %1").arg(in.errorString());
             return false;
         }
         SplitLines(lines, in.readAll());
@@ -222,6 +249,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellaro-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLARO_VERSION_STRING));
+    // The same translation as the window program, chosen by the system's locale.
+    InstallTranslations(app, QLocale::system());
 
     // Before the command only the options of every command may stand; they are handed to the
     // command's parser with the rest.
@@ -240,13 +269,13 @@ int main(int argc, char* argv[])
         }
         if (a == QLatin1String("--workfolder")) {
             if (i + 1 >= args.size())
-                return UsageFailure({}, QStringLiteral("--workfolder needs a folder"));
+                return UsageFailure({}, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
             leading << a << args[++i];
         } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
                    a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
             leading << a;
         } else {
-            return UsageFailure({}, QStringLiteral("unknown option ") + a);
+            return UsageFailure({}, QCoreApplication::translate("Cli", "unknown option %1").arg(a));
         }
     }
     if (i >= args.size()) {
@@ -256,7 +285,7 @@ int main(int argc, char* argv[])
     // A group ("account", "fleet", "fleet password") is followed by one of its subcommands.
     QString name = args[i++];
     if (!Registry().contains(name) && Subcommands(name).isEmpty())
-        return UsageFailure({}, QStringLiteral("unknown command ") + name);
+        return UsageFailure({}, QCoreApplication::translate("Cli", "unknown command %1").arg(name));
     while (!Registry().contains(name)) {
         if (i >= args.size()) {
             PrintGroupUsage(name, stderr);
@@ -268,7 +297,7 @@ int main(int argc, char* argv[])
         }
         const QString full = name + QLatin1Char(' ') + args[i];
         if (!Registry().contains(full) && Subcommands(full).isEmpty()) {
-            CliErr(QStringLiteral("pellaro-cli %1: unknown subcommand %2").arg(name, args[i]));
+            CliErr(QCoreApplication::translate("Cli", "pellaro-cli %1: unknown subcommand %2").arg(name, args[i]));
             PrintGroupUsage(name, stderr);
             return CliExit::Usage;
         }
@@ -278,7 +307,7 @@ int main(int argc, char* argv[])
     const CliCommandDef& def = Registry()[name];
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QLatin1String(def.summary));
+    parser.setApplicationDescription(Summary(def));
     parser.addHelpOption();
     AddGlobalOptions(parser);
     if (def.options)
@@ -291,15 +320,15 @@ int main(int argc, char* argv[])
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < def.minArgs || (def.maxArgs >= 0 && positional.size() > def.maxArgs))
-        return UsageFailure(name, QStringLiteral("usage: ") + UsageLine(def));
+        return UsageFailure(name, QCoreApplication::translate("Cli", "usage: %1").arg(UsageLine(def)));
     if (parser.isSet(Global::Yes) && parser.isSet(Global::No))
-        return UsageFailure(name, QStringLiteral("--yes and --no exclude each other"));
+        return UsageFailure(name, QCoreApplication::translate("Cli", "--yes and --no exclude each other"));
     const int answer = parser.isSet(Global::Yes) ? 1 : parser.isSet(Global::No) ? -1 : 0;
 
     QString workFolder;
     if (parser.isSet(Global::WorkFolder)) {
         if (parser.value(Global::WorkFolder).isEmpty())
-            return UsageFailure(name, QStringLiteral("--workfolder needs a folder"));
+            return UsageFailure(name, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
         workFolder = QDir(parser.value(Global::WorkFolder)).absolutePath() + QLatin1Char('/');
     }
     try {
@@ -309,7 +338,8 @@ int main(int argc, char* argv[])
                    (!QDir().mkpath(workFolder) ||
                     !QFile::setPermissions(workFolder,
                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))) {
-            CliErr(QStringLiteral("Cannot create settings directory ") + workFolder.chopped(1));
+            CliErr(QCoreApplication::translate("Messages", "Cannot create settings directory %1")
+                       .arg(workFolder.chopped(1)));
             return CliExit::Failed;
         }
     } catch (const WorkFolderError& e) {
@@ -321,7 +351,9 @@ int main(int argc, char* argv[])
     // the user hears of it once, when a folder changes.
     for (const QString& path : TightenWorkFolder(workFolder)) {
         if (QFileInfo(path).isDir())
-            CliErr(QStringLiteral("Made the folder \"%1\" private: it holds the recorder's passwords.").arg(path));
+            CliErr(
+                QCoreApplication::translate("Cli", "Made the folder \"%1\" private: it holds the recorder's passwords.")
+                    .arg(path));
     }
 
     CliMessageService messages(answer);

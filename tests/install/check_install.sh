@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks it as a user meets it: the install
 # tree, the desktop entry and AppStream metadata (validators), the manual pages, the installed
-# pellaro-cli, and offscreen starts of the installed pellaro in English, in German and with
+# pellaro-cli (in English and in German), and offscreen starts of the installed pellaro in English, in German and with
 # LANGUAGE=C, each writing a picture of its main window (which needs the pictures from
 # share/pellaro; the build tree is not looked at, as nothing lies beside the installed program).
 # Usage: check_install.sh BUILD_DIR VERSION
@@ -57,6 +57,10 @@ fi
 export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
 [ "$("$prefix/bin/pellaro-cli" --version)" = "pellaro-cli $version" ] || fail "pellaro-cli --version"
 "$prefix/bin/pellaro-cli" show >/dev/null || fail "pellaro-cli show"
+# The installed pellaro-cli finds the installed translation, as the window program does.
+cli_usage() { env -u LC_MESSAGES LC_ALL= "$@" "$prefix/bin/pellaro-cli" --help | head -n 1 | cut -d' ' -f1; }
+[ "$(cli_usage LANG=de_DE.UTF-8 LANGUAGE=)" = "Aufruf:" ] || fail "pellaro-cli --help in a German locale"
+[ "$(cli_usage LANG=de_DE.UTF-8 LANGUAGE=C)" = "Usage:" ] || fail "pellaro-cli --help with LANGUAGE=C"
 # --version and --help need no window system.
 [ "$(env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE= LC_ALL= LANG=C.UTF-8 "$prefix/bin/pellaro" --version)" = \
     "Pellaro $version" ] || fail "pellaro --version"

@@ -2,14 +2,23 @@
 // locale, and without one (English, "C") the window shows its source texts unchanged.
 #include "AccountRules.h"
 #include "AppResources.h"
+#include "AudioImport.h"
+#include "CliRunner.h"
+#include "ConfigExport.h"
 #include "ConnectLogin.h"
+#include "FtpClient.h"
+#include "FtpReplyParser.h"
 #include "LoadSave.h"
 #include "RecorderRules.h"
 #include "ScriptedMessageService.h"
+#include "SoundSystem.h"
 #include "Startup.h"
 #include "TestFolders.h"
 #include "UnitConnect.h"
 #include "UnitUserID.h"
+#include "Updater.h"
+#include "WaveFormat.h"
+#include "WaveOut.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,9 +28,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestTranslations : public QObject
 {
@@ -36,6 +48,12 @@ private Q_SLOTS:
     void connectDialog();
     void transferMessages_data();
     void transferMessages();
+    void audioMessages_data();
+    void audioMessages();
+    void reasons_data();
+    void reasons();
+    void commandLine_data();
+    void commandLine();
     void germanComplete();
     void cleanup();
 };
@@ -216,6 +234,224 @@ void TestTranslations::transferMessages()
     QCOMPARE(shown(FtpErrorText(FtpCode::NotLoggedIn)), loginWrong);
     QCOMPARE(FtpErrorText(451), ftpError);
     QCOMPARE(LoadLoginTitle(), loginTitle);
+}
+
+void TestTranslations::audioMessages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("deviceInUse");
+    QTest::addColumn<QString>("deviceFailed");
+    QTest::addColumn<QString>("rateTooLow");
+    QTest::addColumn<QString>("noSound");
+
+    QTest::newRow("de_DE")
+        << "de_DE"
+        << "Das Audiogerät wird bereits von einem anderen Programm verwendet."
+        << "Open, Nicht definierter Fehler : 999"
+        << "%1 hat eine Abtastrate von 500 Hz; eine Ansage entsteht aus Quellen mit 1000 Hz oder mehr"
+        << "Die Audiodatei %1 enthält keinen Ton";
+    QTest::newRow("C") << "C"
+                       << "The sound device is already in use by another program."
+                       << "Open, Undefined error : 999"
+                       << "%1 has a sample rate of 500 Hz; a message is made from sources of 1000 Hz or more"
+                       << "The audio file %1 holds no sound";
+}
+
+namespace {
+
+// A 16-bit mono PCM WAV file of frames samples of silence.
+QByteArray SilentWave(quint32 rate, quint32 frames)
+{
+    QByteArray b;
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + frames * 2);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    s.writeRawData("data", 4);
+    s << quint32(frames * 2);
+    b.append(QByteArray(static_cast<qsizetype>(frames) * 2, '\0'));
+    return b;
+}
+
+} // namespace
+
+// The sound layer's texts, which reach the user in the window's message boxes and in the
+// command line's errors: a device error, an engine failure, and the import's refusal and error.
+void TestTranslations::audioMessages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, deviceInUse);
+    QFETCH(QString, deviceFailed);
+    QFETCH(QString, rateTooLow);
+    QFETCH(QString, noSound);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    QString text;
+    QCOMPARE(WaveGetErrorText(MMSYSERR::Allocated, text), MMSYSERR::NoError);
+    QCOMPARE(text, deviceInUse);
+    QCOMPARE(TWaveOut::ErrorMessage("Open", 999), deviceFailed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedMessageService messages;
+    const auto import = [&](const QString& name, const QByteArray& wave) -> QString {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(wave) != wave.size())
+            return QStringLiteral("cannot write ") + f.fileName();
+        f.close();
+        return ImportAudioFile(f.fileName(), dir.filePath(QStringLiteral("out.wav")), WaveTag::ALaw, messages)
+            .errorText;
+    };
+    QCOMPARE(import(QStringLiteral("low.wav"), SilentWave(500, 800)), rateTooLow.arg(dir.filePath("low.wav")));
+    QCOMPARE(import(QStringLiteral("empty.wav"), SilentWave(8000, 0)), noSound.arg(dir.filePath("empty.wav")));
+}
+
+void TestTranslations::reasons_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("de_DE") << "de_DE"
+                           << QStringList{"Ungültiger Port: 99x", "Fehlerhafte Antwortzeile: hello",
+                                          "keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt",
+                                          "keine Pellaro-Konfiguration: „format“ ist nicht „pellaro-config“",
+                                          "die Signatur fehlt"};
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList{"Bad port: 99x", "Malformed reply line: hello",
+                                          "not a Pellaro configuration: the document is no JSON object",
+                                          "not a Pellaro configuration: \"format\" is not \"pellaro-config\"",
+                                          "the signature is missing"};
+}
+
+// The reasons the FTP client, the configuration import and the updater give after a
+// translated sentence; what the recorder sent (the reply line) and the names of the
+// document's fields stay as they are.
+void TestTranslations::reasons()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    InstallTranslations(*qApp, QLocale(locale));
+
+    QStringList shown;
+    TFtpClient ftp;
+    ftp.HostName = QStringLiteral("127.0.0.1");
+    ftp.Port = QStringLiteral("99x");
+    QVERIFY(!ftp.Connect());
+    shown << ftp.ErrorText();
+
+    FtpReplyParser parser;
+    parser.Append("hello\r\n");
+    QByteArray line;
+    bool done = false;
+    FtpReplyParser::Reply reply;
+    QCOMPARE(parser.Next(line, done, reply), FtpReplyParser::Status::Error);
+    shown << parser.ErrorText();
+
+    for (const QByteArray& document : {QByteArray("[]"), QByteArray(R"({"format": "other"})")}) {
+        ConfigExport config;
+        QString error;
+        QVERIFY(!ParseExportDocument(document, config, &error));
+        shown << error;
+    }
+
+    QString why;
+    QVERIFY(!VerifyDescriptor("[General]", QByteArray(), QByteArray(32, 'k'), &why));
+    shown << why;
+    QCOMPARE(shown, texts);
+}
+
+void TestTranslations::commandLine_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("german");
+
+    QTest::newRow("LANG=de_DE") << QStringList{"LANG=de_DE.UTF-8"} << true;
+    QTest::newRow("LC_ALL=de_AT") << QStringList{"LANG=C.UTF-8", "LC_ALL=de_AT.UTF-8"} << true;
+    QTest::newRow("LANG=en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
+    QTest::newRow("LANGUAGE=C") << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=C"} << false;
+}
+
+// pellaro-cli loads the window program's translation by the locale: its help, its usage
+// errors, its own refusals and the texts of the libraries it prints (the sound layer's import
+// refusal, the configuration import's reason). What scripts read stays English in every
+// language: the show table, --json, the list outputs.
+void TestTranslations::commandLine()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, german);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QLatin1String(name));
+    for (const QString& setting : std::as_const(environment))
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    TempWorkFolder work;
+    QVERIFY(work.isValid());
+    const QString lowRate = work.path() + QStringLiteral("low.wav");
+    QFile wave(lowRate);
+    QVERIFY(wave.open(QIODevice::WriteOnly));
+    wave.write(SilentWave(500, 800));
+    wave.close();
+
+    enum Stream { Out, Err };
+    struct Case
+    {
+        QStringList args;
+        QByteArray input;
+        Stream stream;
+        QString english;
+        QString deutsch;
+    };
+    const QList<Case> cases{
+        {{"--help"},
+         {},
+         Out,
+         "Usage: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]",
+         "Aufruf: pellaro-cli [--workfolder DIR] [--yes|--no] [--verbose] COMMAND [OPTIONS] [ARGS]"},
+        {{"--help"},
+         {},
+         Out,
+         "list the FTP accounts (name and line or telephone number)",
+         "die FTP-Konten auflisten (Name und Leitung oder Telefonnummer)"},
+        {{"account", "list", "--help"}, {}, Out, "Print the accounts as JSON.", "Die Konten als JSON ausgeben."},
+        {{"bogus"}, {}, Err, "pellaro-cli: unknown command bogus", "pellaro-cli: unbekannter Befehl bogus"},
+        {{"bogus"}, {}, Err, "Try 'pellaro-cli --help'.", "Siehe 'pellaro-cli --help'."},
+        {{"account", "remove", "NOBODY"}, {}, Err, "There is no FTP account NOBODY.", "Es gibt kein FTP-Konto NOBODY."},
+        {{"message", "import", lowRate},
+         {},
+         Err,
+         lowRate + " has a sample rate of 500 Hz; a message is made from sources of 1000 Hz or more. "
+                   "Nothing was changed.",
+         lowRate + " hat eine Abtastrate von 500 Hz; eine Ansage entsteht aus Quellen mit 1000 Hz oder mehr. "
+                   "Es wurde nichts geändert."},
+        {{"message", "import", lowRate},
+         {},
+         Err,
+         "Use --force to import it all the same.",
+         "Verwenden Sie --force, um die Datei trotzdem zu importieren."},
+        {{"import", "-"},
+         "[]",
+         Err,
+         "-: not a Pellaro configuration: the document is no JSON object. Nothing was changed.",
+         "-: keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt. Es wurde nichts geändert."},
+        {{"show"}, {}, Out, "Recorder type:  Other devices", "Recorder type:  Other devices"},
+        {{"number", "list", "--json"}, {}, Out, "[", "["},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunPellaroCliWithInput(QStringList{"--workfolder", work.path()} + c.args, c.input, env);
+        QVERIFY2(r.exitCode >= 0, qPrintable(c.args.join(' ')));
+        const QStringList lines = QString::fromUtf8(c.stream == Out ? r.out : r.err).split(QLatin1Char('\n'));
+        const QString& expected = german ? c.deutsch : c.english;
+        // A whole line, or the end of one (help texts stand in an indented column).
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line == expected ||
+                   (line.startsWith(QLatin1Char(' ')) && line.endsWith(QLatin1Char(' ') + expected));
+        });
+        QVERIFY2(found, qPrintable(QStringLiteral("pellaro-cli %1: no line \"%2\" in:\n%3")
+                                       .arg(c.args.join(' '), expected, lines.join('\n'))));
+    }
 }
 
 // Every text of the German translation is translated, and keeps the placeholders (%1, %2 ...)
