@@ -23,11 +23,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Fleet", text);
-}
-
 // The parts of one recorder's run: the FTP client lives in the thread that runs it.
 struct RecorderLink
 {
@@ -93,11 +88,13 @@ ChangeResult SetAccount(ConfigSnapshot& snap, const FleetChange& c, QString& not
 {
     const bool lineMode = snap.RecorderType == 0;
     if (lineMode && c.setNumber) {
-        note = Tr("The recorder type is Ixta: an account has a line, not a telephone number.");
+        note = QCoreApplication::translate("Fleet",
+                                           "The recorder type is Ixta: an account has a line, not a telephone number.");
         return ChangeResult::Refused;
     }
     if (!lineMode && c.setLine) {
-        note = Tr("The recorder type is Other devices: an account has a telephone number, not a line.");
+        note = QCoreApplication::translate(
+            "Fleet", "The recorder type is Other devices: an account has a telephone number, not a line.");
         return ChangeResult::Refused;
     }
     const QByteArray typed = c.accountName.toLatin1();
@@ -124,7 +121,8 @@ ChangeResult SetAccount(ConfigSnapshot& snap, const FleetChange& c, QString& not
     }
     const tFTPInfo stored = StoredAccount(typed, password, number, line, snap.RecorderType);
     if (index >= 0 && snap.Accounts[index] == stored) {
-        note = Tr("The account %1 is already so.").arg(QString::fromLatin1(stored.Name));
+        note =
+            QCoreApplication::translate("Fleet", "The account %1 is already so.").arg(QString::fromLatin1(stored.Name));
         return ChangeResult::Unchanged;
     }
     if (index < 0)
@@ -146,13 +144,13 @@ ChangeResult ImportMessage(ConfigSnapshot& snap, const QString& workFolder, cons
     }
     const MessagePlacement p = PlaceMessageFile(recording, CurrentFolderOf(workFolder), r.seconds);
     if (!p.copied || !p.otherRemoved) {
-        note = Tr("Cannot place the message: %1").arg(p.errorText);
+        note = QCoreApplication::translate("Fleet", "Cannot place the message: %1").arg(p.errorText);
         return ChangeResult::Refused;
     }
     snap.MessageFile = p.name;
     snap.MessagePresent = true;
     snap.MessageSeconds = r.seconds;
-    note = Tr("%1: %2, %3 s").arg(p.name, LawName(tag)).arg(r.seconds);
+    note = QCoreApplication::translate("Fleet", "%1: %2, %3 s").arg(p.name, LawName(tag)).arg(r.seconds);
     return ChangeResult::Changed;
 }
 
@@ -162,7 +160,7 @@ ChangeResult MakeChange(ConfigSnapshot& snap, const QString& workFolder, const F
     const bool account = c.kind == FleetChange::Kind::AccountRemove || c.kind == FleetChange::Kind::AccountSet;
     // A save sends no accounts to a fax server: they are configured elsewhere.
     if (account && IsFaxServer(snap.DeviceReport)) {
-        note = Tr("A fax server takes no FTP accounts from here: nothing to change.");
+        note = QCoreApplication::translate("Fleet", "A fax server takes no FTP accounts from here: nothing to change.");
         return ChangeResult::Unchanged;
     }
     switch (c.kind) {
@@ -177,7 +175,8 @@ ChangeResult MakeChange(ConfigSnapshot& snap, const QString& workFolder, const F
     case FleetChange::Kind::AccountRemove: {
         const int index = FindAccount(snap.Accounts, c.accountName.toLatin1());
         if (index < 0) {
-            note = Tr("There is no FTP account %1: nothing to change.").arg(c.accountName);
+            note = QCoreApplication::translate("Fleet", "There is no FTP account %1: nothing to change.")
+                       .arg(c.accountName);
             return ChangeResult::Unchanged;
         }
         snap.Accounts.removeAt(index);
@@ -228,14 +227,25 @@ void RunInParallel(int count, int jobs, const std::function<void(int)>& work, co
         t->wait();
 }
 
+namespace {
+
+// A finished text as the other message services show it: the fixed texts of the libraries
+// (context "Messages", marked where they are defined) translated, any other text as it is.
+QString Translated(const QString& text)
+{
+    return QCoreApplication::translate("Messages", text.toUtf8().constData());
+}
+
+} // namespace
+
 void FleetMessages::ShowMessage(const QString& text)
 {
-    Texts.append(text);
+    Texts.append(Translated(text));
 }
 
 void FleetMessages::ShowError(const QString& text)
 {
-    Texts.append(text);
+    Texts.append(Translated(text));
 }
 
 MsgResult FleetMessages::Ask(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons)
@@ -255,7 +265,7 @@ MsgResult FleetMessages::Ask(const QString& text, const QString& caption, MsgIco
         break;
     }
     static const char* names[] = {"OK", "Cancel", "Yes", "No"};
-    Texts.append(caption + QStringLiteral(": ") + text + QStringLiteral(" -> ") +
+    Texts.append(Translated(caption) + QStringLiteral(": ") + Translated(text) + QStringLiteral(" -> ") +
                  QLatin1String(names[static_cast<int>(r)]));
     return r;
 }

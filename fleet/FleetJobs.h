@@ -18,9 +18,10 @@
 // work ends, in the order they end; it may take its time (a commit) while the others go on.
 void RunInParallel(int count, int jobs, const std::function<void(int)>& work, const std::function<void(int)>& done);
 
-// The messages of one recorder's procedures, kept for its report instead of shown. The
-// notice that the recorder is a fax server is accepted (the save then sends what a fax
-// server takes); every other question gets answer (+1 Yes/OK, otherwise No/Cancel).
+// The messages of one recorder's procedures, kept for its report instead of shown (translated
+// as a message service shows them). The notice that the recorder is a fax server is accepted
+// (the save then sends what a fax server takes); every other question gets answer (+1 Yes/OK,
+// otherwise No/Cancel).
 class FleetMessages final : public IMessageService
 {
 public:

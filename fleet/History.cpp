@@ -15,16 +15,11 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Fleet", text);
-}
-
 // libgit2's reason for the last failure.
 QString GitReason()
 {
     const git_error* e = git_error_last();
-    return e && e->message ? QString::fromUtf8(e->message) : Tr("unknown error");
+    return e && e->message ? QString::fromUtf8(e->message) : QCoreApplication::translate("Fleet", "unknown error");
 }
 
 // Owners of libgit2 objects.
@@ -117,7 +112,7 @@ bool BackupHistory::Open(QString* error)
     // The backups hold the recorders' passwords: the folder is the user's alone, and so
     // is everything git creates inside it.
     if (!QDir().mkpath(m_folder) || ::chmod(QFile::encodeName(m_folder).constData(), 0700) != 0) {
-        *error = Tr("Cannot create the history folder %1.").arg(m_folder);
+        *error = QCoreApplication::translate("Fleet", "Cannot create the history folder %1.").arg(m_folder);
         return false;
     }
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
@@ -127,7 +122,8 @@ bool BackupHistory::Open(QString* error)
     options.description = "Pellaro: backups of the recorders' configurations";
     const QByteArray path = QFile::encodeName(m_folder);
     if (git_repository_init_ext(&m_repo, path.constData(), &options) != 0) {
-        *error = Tr("Cannot create a git repository in %1: %2").arg(m_folder, GitReason());
+        *error =
+            QCoreApplication::translate("Fleet", "Cannot create a git repository in %1: %2").arg(m_folder, GitReason());
         return false;
     }
     return true;
@@ -138,7 +134,8 @@ bool BackupHistory::OpenExisting(QString* error)
     const QByteArray path = QFile::encodeName(m_folder);
     if (git_repository_open_bare(&m_repo, path.constData()) != 0 &&
         git_repository_open_ext(&m_repo, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-        *error = Tr("%1 is not a backup history (a git repository): %2").arg(m_folder, GitReason());
+        *error = QCoreApplication::translate("Fleet", "%1 is not a backup history (a git repository): %2")
+                     .arg(m_folder, GitReason());
         return false;
     }
     // Older or hand-made histories are made private as well.
@@ -163,7 +160,8 @@ BackupHistory::Outcome BackupHistory::Commit(const QString& name, const QString&
     QList<QByteArray> names;
     int errnum = 0;
     if (!NativeFs::ListPlainFiles(folder, true, names, errnum)) {
-        *error = Tr("Cannot open folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errnum)));
+        *error = QCoreApplication::translate("Fleet", "Cannot open folder %1: %2")
+                     .arg(folder, QString::fromLocal8Bit(std::strerror(errnum)));
         return Outcome::Failed;
     }
     git_treebuilder* raw = nullptr;
@@ -175,7 +173,7 @@ BackupHistory::Outcome BackupHistory::Commit(const QString& name, const QString&
     for (const QByteArray& file : std::as_const(names)) {
         QByteArray data;
         if (!NativeFs::Read(NativeFs::Join(folder, file), data, errnum)) {
-            *error = Tr("Cannot read %1: %2")
+            *error = QCoreApplication::translate("Fleet", "Cannot read %1: %2")
                          .arg(NativeFs::Display(folder, file), QString::fromLocal8Bit(std::strerror(errnum)));
             return Outcome::Failed;
         }
@@ -227,7 +225,7 @@ BackupHistory::Outcome BackupHistory::Commit(const QString& name, const QString&
     const QByteArray text = message.toUtf8();
     if (git_commit_create(&id, m_repo, "HEAD", sig, sig, "UTF-8", text.constData(), rootTree, parent ? 1 : 0,
                           parents) != 0) {
-        *error = Tr("Cannot record the backup of %1: %2").arg(name, GitReason());
+        *error = QCoreApplication::translate("Fleet", "Cannot record the backup of %1: %2").arg(name, GitReason());
         return Outcome::Failed;
     }
     if (commitId)
@@ -299,14 +297,15 @@ bool BackupHistory::Extract(const QString& name, const QString& revision, const 
     const QByteArray wanted = revision.isEmpty() ? QByteArrayLiteral("HEAD") : revision.toUtf8();
     git_object* raw = nullptr;
     if (git_revparse_single(&raw, m_repo, wanted.constData()) != 0) {
-        *error = revision.isEmpty() ? Tr("There is no backup yet in %1.").arg(m_folder)
-                                    : Tr("Unknown backup %1: %2").arg(revision, GitReason());
+        *error = revision.isEmpty()
+                     ? QCoreApplication::translate("Fleet", "There is no backup yet in %1.").arg(m_folder)
+                     : QCoreApplication::translate("Fleet", "Unknown backup %1: %2").arg(revision, GitReason());
         return false;
     }
     const Object object(raw);
     git_object* peeled = nullptr;
     if (git_object_peel(&peeled, object.get(), GIT_OBJECT_COMMIT) != 0) {
-        *error = Tr("%1 is not a backup: %2").arg(revision, GitReason());
+        *error = QCoreApplication::translate("Fleet", "%1 is not a backup: %2").arg(revision, GitReason());
         return false;
     }
     const CommitPtr commit(reinterpret_cast<git_commit*>(peeled));
@@ -320,7 +319,7 @@ bool BackupHistory::Extract(const QString& name, const QString& revision, const 
     const Tree tree(t);
     const git_tree_entry* entry = git_tree_entry_byname(tree.get(), key.constData());
     if (!entry || git_tree_entry_type(entry) != GIT_OBJECT_TREE) {
-        *error = Tr("The backup %1 holds no configuration of %2.")
+        *error = QCoreApplication::translate("Fleet", "The backup %1 holds no configuration of %2.")
                      .arg(revision.isEmpty() ? QStringLiteral("HEAD") : revision, name);
         return false;
     }
@@ -349,7 +348,7 @@ bool BackupHistory::Extract(const QString& name, const QString& revision, const 
         int errnum = 0;
         bool opened = false;
         if (!NativeFs::Write(NativeFs::Join(folder, file), data, errnum, opened)) {
-            *error = Tr("Cannot create file %1: %2")
+            *error = QCoreApplication::translate("Fleet", "Cannot create file %1: %2")
                          .arg(NativeFs::Display(folder, file), QString::fromLocal8Bit(std::strerror(errnum)));
             return false;
         }

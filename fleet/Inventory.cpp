@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Fleet", text);
-}
-
 const QList<QByteArray>& KnownKeys()
 {
     static const QList<QByteArray> keys{"host", "port", "user", "passwordfile", "password"};
@@ -48,7 +43,8 @@ bool ReadInventory(const QString& path, Inventory& inventory, QStringList* error
     QStringList faults;
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) {
-        faults.append(Tr("Cannot read the inventory %1: %2").arg(path, probe.errorString()));
+        faults.append(
+            QCoreApplication::translate("Fleet", "Cannot read the inventory %1: %2").arg(path, probe.errorString()));
         if (errors)
             *errors = faults;
         return false;
@@ -60,59 +56,71 @@ bool ReadInventory(const QString& path, Inventory& inventory, QStringList* error
     QSet<QString> seen;
     for (const QByteArray& section : ini.ReadSections()) {
         const QString name = QString::fromUtf8(section.trimmed());
-        const QString where = Tr("%1, recorder [%2]").arg(path, name);
+        const QString where = QCoreApplication::translate("Fleet", "%1, recorder [%2]").arg(path, name);
         if (!IsRecorderName(name)) {
-            faults.append(Tr("%1: the name may hold only letters, digits, '.', '_' and '-' and may not start with "
-                             "'.' or '-'.")
+            faults.append(QCoreApplication::translate(
+                              "Fleet",
+                              "%1: the name may hold only letters, digits, '.', '_' and '-' and may not start with "
+                              "'.' or '-'.")
                               .arg(where));
             continue;
         }
         if (seen.contains(name.toLower())) {
-            faults.append(
-                Tr("%1: the name is used twice (names are compared without regard to letter case).").arg(where));
+            faults.append(QCoreApplication::translate(
+                              "Fleet", "%1: the name is used twice (names are compared without regard to letter case).")
+                              .arg(where));
             continue;
         }
         seen.insert(name.toLower());
 
         for (const QByteArray& key : ini.ReadSection(section)) {
             if (!KnownKeys().contains(key.trimmed().toLower()))
-                faults.append(Tr("%1: unknown key %2 (known: Host, Port, User, PasswordFile, Password=keyring).")
-                                  .arg(where, QString::fromUtf8(key)));
+                faults.append(
+                    QCoreApplication::translate(
+                        "Fleet", "%1: unknown key %2 (known: Host, Port, User, PasswordFile, Password=keyring).")
+                        .arg(where, QString::fromUtf8(key)));
         }
         InventoryRecorder r;
         r.name = name;
         r.host = QString::fromUtf8(ini.ReadString(section, "Host", {}).trimmed());
         r.user = ini.ReadString(section, "User", {}).trimmed();
         if (r.host.isEmpty())
-            faults.append(Tr("%1: Host is missing.").arg(where));
+            faults.append(QCoreApplication::translate("Fleet", "%1: Host is missing.").arg(where));
         if (r.user.isEmpty())
-            faults.append(Tr("%1: User is missing.").arg(where));
+            faults.append(QCoreApplication::translate("Fleet", "%1: User is missing.").arg(where));
         if (ini.ValueExists(section, "Port")) {
             bool ok = false;
             r.port = ini.ReadString(section, "Port", {}).trimmed().toInt(&ok);
             if (!ok || r.port < 1 || r.port > 65535)
-                faults.append(Tr("%1: Port must be a number from 1 to 65535.").arg(where));
+                faults.append(
+                    QCoreApplication::translate("Fleet", "%1: Port must be a number from 1 to 65535.").arg(where));
         }
         const QByteArray password = ini.ReadString(section, "Password", {}).trimmed();
         const QString file = QString::fromUtf8(ini.ReadString(section, "PasswordFile", {}).trimmed());
         if (ini.ValueExists(section, "Password") && password.toLower() != "keyring") {
             // Never repeated in the message: it may be the password itself.
-            faults.append(Tr("%1: Password may only be \"keyring\"; a password is never kept in the inventory "
-                             "(use PasswordFile or the keyring).")
+            faults.append(QCoreApplication::translate(
+                              "Fleet",
+                              "%1: Password may only be \"keyring\"; a password is never kept in the inventory "
+                              "(use PasswordFile or the keyring).")
                               .arg(where));
         } else if (!file.isEmpty() && !password.isEmpty()) {
-            faults.append(Tr("%1: give either PasswordFile or Password=keyring, not both.").arg(where));
+            faults.append(
+                QCoreApplication::translate("Fleet", "%1: give either PasswordFile or Password=keyring, not both.")
+                    .arg(where));
         } else if (!file.isEmpty()) {
             r.passwordFile = QDir::cleanPath(base.absoluteFilePath(file));
         } else if (!password.isEmpty()) {
             r.keyring = true;
         } else {
-            faults.append(Tr("%1: no password source: give PasswordFile or Password=keyring.").arg(where));
+            faults.append(
+                QCoreApplication::translate("Fleet", "%1: no password source: give PasswordFile or Password=keyring.")
+                    .arg(where));
         }
         inventory.recorders.append(r);
     }
     if (faults.isEmpty() && inventory.recorders.isEmpty())
-        faults.append(Tr("The inventory %1 names no recorder.").arg(path));
+        faults.append(QCoreApplication::translate("Fleet", "The inventory %1 names no recorder.").arg(path));
     if (errors)
         *errors = faults;
     return faults.isEmpty();
@@ -148,12 +156,14 @@ bool ReadPasswordFile(const QString& path, QByteArray& password, QString* error)
     };
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0) {
-        *error = Tr("Cannot read the password file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QCoreApplication::translate("Fleet", "Cannot read the password file %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if ((st.st_mode & 077) != 0) {
-        *error = Tr("The password file %1 can be read or changed by others (mode %2); it is not used. "
-                    "Make it private: chmod 600 %1")
+        *error = QCoreApplication::translate(
+                     "Fleet", "The password file %1 can be read or changed by others (mode %2); it is not used. "
+                              "Make it private: chmod 600 %1")
                      .arg(path, QString::number(st.st_mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
         return false;
     }
@@ -165,7 +175,7 @@ bool ReadPasswordFile(const QString& path, QByteArray& password, QString* error)
     }
     password = lines.isEmpty() ? QByteArray() : lines.first();
     if (password.isEmpty()) {
-        *error = Tr("The password file %1 is empty.").arg(path);
+        *error = QCoreApplication::translate("Fleet", "The password file %1 is empty.").arg(path);
         return false;
     }
     return true;

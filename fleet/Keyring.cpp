@@ -26,11 +26,6 @@ QString Reason(GError* error)
     return text;
 }
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Fleet", text);
-}
-
 } // namespace
 
 namespace Keyring {
@@ -46,7 +41,8 @@ bool Store(const QString& name, const QByteArray& password, QString* error)
         secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
                                    &failure, "recorder", key.constData(), nullptr);
     if (!ok) {
-        *error = Tr("Cannot store the password of %1 in the keyring: %2").arg(name, Reason(failure));
+        *error = QCoreApplication::translate("Fleet", "Cannot store the password of %1 in the keyring: %2")
+                     .arg(name, Reason(failure));
         return false;
     }
     return true;
@@ -58,11 +54,14 @@ bool Lookup(const QString& name, QByteArray& password, QString* error)
     const QByteArray key = name.toUtf8();
     gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &failure, "recorder", key.constData(), nullptr);
     if (failure) {
-        *error = Tr("Cannot read the password of %1 from the keyring: %2").arg(name, Reason(failure));
+        *error = QCoreApplication::translate("Fleet", "Cannot read the password of %1 from the keyring: %2")
+                     .arg(name, Reason(failure));
         return false;
     }
     if (!secret) {
-        *error = Tr("The keyring holds no password for %1 (pellaro-cli fleet password set %1).").arg(name);
+        *error = QCoreApplication::translate(
+                     "Fleet", "The keyring holds no password for %1 (pellaro-cli fleet password set %1).")
+                     .arg(name);
         return false;
     }
     password = QString::fromUtf8(secret).toLatin1();
@@ -76,7 +75,8 @@ bool Clear(const QString& name, QString* error)
     const QByteArray key = name.toUtf8();
     secret_password_clear_sync(Schema(), nullptr, &failure, "recorder", key.constData(), nullptr);
     if (failure) {
-        *error = Tr("Cannot remove the password of %1 from the keyring: %2").arg(name, Reason(failure));
+        *error = QCoreApplication::translate("Fleet", "Cannot remove the password of %1 from the keyring: %2")
+                     .arg(name, Reason(failure));
         return false;
     }
     return true;

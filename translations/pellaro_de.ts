@@ -836,6 +836,325 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
         <source>Made the folder &quot;%1&quot; private: it holds the recorder&apos;s passwords.</source>
         <translation>Der Ordner „%1“ ist jetzt privat: Er enthält die Passwörter des Rekorders.</translation>
     </message>
+    <message>
+        <source>--jobs needs a number from 1 to %1</source>
+        <translation>--jobs erwartet eine Zahl von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>The inventory %1 has no recorder %2.</source>
+        <translation>Das Inventar %1 enthält keinen Rekorder %2.</translation>
+    </message>
+    <message>
+        <source> (%1 times)</source>
+        <translation> (%1-mal)</translation>
+    </message>
+    <message>
+        <source>fleet backup: %1 recorder(s), up to %2 at a time, into %3</source>
+        <translation>fleet backup: %1 Rekorder, bis zu %2 gleichzeitig, in %3</translation>
+    </message>
+    <message>
+        <source>[%1/%2] %3: %4 (%5 s)</source>
+        <translation>[%1/%2] %3: %4 (%5 s)</translation>
+    </message>
+    <message>
+        <source>%1 cannot name a recorder</source>
+        <translation>%1 ist als Name eines Rekorders nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>There is no backup of %1 in %2.</source>
+        <translation>In %2 gibt es keine Sicherung von %1.</translation>
+    </message>
+    <message>
+        <source>%1: ~N needs a number N of backups before the last</source>
+        <translation>%1: ~N erwartet eine Anzahl N von Sicherungen vor der letzten</translation>
+    </message>
+    <message>
+        <source>%1 has %2 backup(s); there is no %3.</source>
+        <translation>Von %1 gibt es %2 Sicherung(en); %3 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>comparing the last backup with the recorder now needs --inventory FILE</source>
+        <translation>der Vergleich der letzten Sicherung mit dem jetzigen Stand des Rekorders erfordert --inventory FILE</translation>
+    </message>
+    <message>
+        <source>%1: the configuration could not be read from the recorder.</source>
+        <translation>%1: Die Konfiguration konnte nicht vom Rekorder gelesen werden.</translation>
+    </message>
+    <message>
+        <source>give exactly one change: --numbers FILE, --message FILE, --list-mode MODE, --account-remove NAME or --account-set NAME</source>
+        <translation>geben Sie genau eine Änderung an: --numbers FILE, --message FILE, --list-mode MODE, --account-remove NAME oder --account-set NAME</translation>
+    </message>
+    <message>
+        <source>--account-password-file, --account-number and --account-line go with --account-set</source>
+        <translation>--account-password-file, --account-number und --account-line gehören zu --account-set</translation>
+    </message>
+    <message>
+        <source>--list-mode takes none, black or white</source>
+        <translation>--list-mode erwartet none, black oder white</translation>
+    </message>
+    <message>
+        <source>the account name must be 8-bit text and not empty</source>
+        <translation>der Kontoname muss aus 8-Bit-Text bestehen und darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>the telephone number must be 8-bit text</source>
+        <translation>die Telefonnummer muss aus 8-Bit-Text bestehen</translation>
+    </message>
+    <message>
+        <source>--account-line takes 1 to 8</source>
+        <translation>--account-line erwartet 1 bis 8</translation>
+    </message>
+    <message>
+        <source>fleet apply%1: %2 recorder(s), up to %3 at a time</source>
+        <translation>fleet apply%1: %2 Rekorder, bis zu %3 gleichzeitig</translation>
+    </message>
+    <message>
+        <source>No password on standard input; nothing was stored.</source>
+        <translation>Kein Passwort auf der Standardeingabe; es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Stored the password of %1 in the keyring.</source>
+        <translation>Das Passwort von %1 wurde im Schlüsselbund gespeichert.</translation>
+    </message>
+    <message>
+        <source>The backup history, a git repository (default: history in the work folder).</source>
+        <translation>Der Sicherungsverlauf, ein Git-Repository (Vorgabe: history im Arbeitsordner).</translation>
+    </message>
+    <message>
+        <source>Serve up to N recorders at a time (default 8).</source>
+        <translation>Bis zu N Rekorder gleichzeitig bedienen (Vorgabe 8).</translation>
+    </message>
+    <message>
+        <source>Only the recorder NAME (repeat, or separate names by commas).</source>
+        <translation>Nur den Rekorder NAME (wiederholbar, oder mehrere Namen durch Kommas getrennt).</translation>
+    </message>
+    <message>
+        <source>the result of every recorder</source>
+        <translation>das Ergebnis jedes Rekorders</translation>
+    </message>
+    <message>
+        <source>the backups</source>
+        <translation>die Sicherungen</translation>
+    </message>
+    <message>
+        <source>The inventory that names the recorder (needed to compare with the recorder now).</source>
+        <translation>Das Inventar, das den Rekorder nennt (nötig für den Vergleich mit dem jetzigen Stand des Rekorders).</translation>
+    </message>
+    <message>
+        <source>Replace the number list with the lines of FILE.</source>
+        <translation>Die Nummernliste durch die Zeilen von FILE ersetzen.</translation>
+    </message>
+    <message>
+        <source>Encode the audio FILE as each recorder&apos;s notification message.</source>
+        <translation>Die Audiodatei FILE als Ansage jedes Rekorders kodieren.</translation>
+    </message>
+    <message>
+        <source>Set the list mode: none, black or white.</source>
+        <translation>Den Listenmodus festlegen: none, black oder white.</translation>
+    </message>
+    <message>
+        <source>Delete the FTP account NAME where it exists.</source>
+        <translation>Das FTP-Konto NAME löschen, wo es vorhanden ist.</translation>
+    </message>
+    <message>
+        <source>Add the FTP account NAME, or change it where it exists, with the fields below.</source>
+        <translation>Das FTP-Konto NAME mit den folgenden Feldern anlegen oder, wo es vorhanden ist, ändern.</translation>
+    </message>
+    <message>
+        <source>--account-set: the password, from the first line of F (&quot;-&quot;: standard input).</source>
+        <translation>--account-set: das Passwort, aus der ersten Zeile von F (&quot;-&quot;: Standardeingabe).</translation>
+    </message>
+    <message>
+        <source>--account-set: the telephone number (not on an Ixta).</source>
+        <translation>--account-set: die Telefonnummer (nicht beim Ixta).</translation>
+    </message>
+    <message>
+        <source>--account-set: the line, 1 to 8 (Ixta).</source>
+        <translation>--account-set: die Leitung, 1 bis 8 (Ixta).</translation>
+    </message>
+    <message>
+        <source>Load and check each recorder and print what its save would send, sending nothing.</source>
+        <translation>Jeden Rekorder laden und prüfen und ausgeben, was das Senden übertragen würde, ohne etwas zu senden.</translation>
+    </message>
+    <message>
+        <source>load every recorder of the inventory and commit each changed configuration to the backup history (git)</source>
+        <translation>jeden Rekorder des Inventars laden und jede geänderte Konfiguration in den Sicherungsverlauf (git) eintragen</translation>
+    </message>
+    <message>
+        <source>list the backups of one recorder, newest first</source>
+        <translation>die Sicherungen eines Rekorders auflisten, die neueste zuerst</translation>
+    </message>
+    <message>
+        <source>what changed between two backups of a recorder, from FROM to the last backup, or from the last backup to the recorder now (--inventory); exit 0 equal, 1 different, 2 trouble</source>
+        <translation>was sich zwischen zwei Sicherungen eines Rekorders geändert hat, von FROM bis zur letzten Sicherung oder von der letzten Sicherung bis zum jetzigen Stand des Rekorders (--inventory); Exit-Status 0 gleich, 1 verschieden, 2 bei Problemen</translation>
+    </message>
+    <message>
+        <source>make one change on many recorders with the window&apos;s load and save (--yes/--no answer the reload question)</source>
+        <translation>eine Änderung mit dem Laden und Senden des Fensters auf vielen Rekordern vornehmen (--yes/--no beantworten die Rückfrage zum Neuladen)</translation>
+    </message>
+    <message>
+        <source>store the password of recorder NAME in the desktop keyring, read from standard input</source>
+        <translation>das Passwort des Rekorders NAME von der Standardeingabe lesen und im Schlüsselbund des Desktops speichern</translation>
+    </message>
+    <message>
+        <source>remove the password of recorder NAME from the desktop keyring</source>
+        <translation>das Passwort des Rekorders NAME aus dem Schlüsselbund des Desktops entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>Fleet</name>
+    <message>
+        <source>The recorder type is Ixta: an account has a line, not a telephone number.</source>
+        <translation>Der Rekordertyp ist Ixta: Ein Konto hat eine Leitung, keine Telefonnummer.</translation>
+    </message>
+    <message>
+        <source>The recorder type is Other devices: an account has a telephone number, not a line.</source>
+        <translation>Der Rekordertyp ist „Andere Geräte“: Ein Konto hat eine Telefonnummer, keine Leitung.</translation>
+    </message>
+    <message>
+        <source>The account %1 is already so.</source>
+        <translation>Das Konto %1 ist bereits so eingestellt.</translation>
+    </message>
+    <message>
+        <source>Cannot place the message: %1</source>
+        <translation>Die Ansage kann nicht abgelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 s</source>
+        <translation>%1: %2, %3 s</translation>
+    </message>
+    <message>
+        <source>A fax server takes no FTP accounts from here: nothing to change.</source>
+        <translation>Ein Faxserver übernimmt von hier keine FTP-Konten: nichts zu ändern.</translation>
+    </message>
+    <message>
+        <source>There is no FTP account %1: nothing to change.</source>
+        <translation>Es gibt kein FTP-Konto %1: nichts zu ändern.</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Cannot create the history folder %1.</source>
+        <translation>Der Verlaufsordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot create a git repository in %1: %2</source>
+        <translation>In %1 kann kein Git-Repository angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a backup history (a git repository): %2</source>
+        <translation>%1 ist kein Sicherungsverlauf (kein Git-Repository): %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder %1: %2</source>
+        <translation>Der Ordner %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot record the backup of %1: %2</source>
+        <translation>Die Sicherung von %1 kann nicht eingetragen werden: %2</translation>
+    </message>
+    <message>
+        <source>There is no backup yet in %1.</source>
+        <translation>In %1 gibt es noch keine Sicherung.</translation>
+    </message>
+    <message>
+        <source>Unknown backup %1: %2</source>
+        <translation>Unbekannte Sicherung %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a backup: %2</source>
+        <translation>%1 ist keine Sicherung: %2</translation>
+    </message>
+    <message>
+        <source>The backup %1 holds no configuration of %2.</source>
+        <translation>Die Sicherung %1 enthält keine Konfiguration von %2.</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1: %2</source>
+        <translation>Die Datei %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read the inventory %1: %2</source>
+        <translation>Das Inventar %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1, recorder [%2]</source>
+        <translation>%1, Rekorder [%2]</translation>
+    </message>
+    <message>
+        <source>%1: the name may hold only letters, digits, &apos;.&apos;, &apos;_&apos; and &apos;-&apos; and may not start with &apos;.&apos; or &apos;-&apos;.</source>
+        <translation>%1: Der Name darf nur Buchstaben, Ziffern, &apos;.&apos;, &apos;_&apos; und &apos;-&apos; enthalten und nicht mit &apos;.&apos; oder &apos;-&apos; beginnen.</translation>
+    </message>
+    <message>
+        <source>%1: the name is used twice (names are compared without regard to letter case).</source>
+        <translation>%1: Der Name kommt zweimal vor (Namen werden ohne Rücksicht auf Groß- und Kleinschreibung verglichen).</translation>
+    </message>
+    <message>
+        <source>%1: unknown key %2 (known: Host, Port, User, PasswordFile, Password=keyring).</source>
+        <translation>%1: unbekannter Schlüssel %2 (bekannt: Host, Port, User, PasswordFile, Password=keyring).</translation>
+    </message>
+    <message>
+        <source>%1: Host is missing.</source>
+        <translation>%1: Host fehlt.</translation>
+    </message>
+    <message>
+        <source>%1: User is missing.</source>
+        <translation>%1: User fehlt.</translation>
+    </message>
+    <message>
+        <source>%1: Port must be a number from 1 to 65535.</source>
+        <translation>%1: Port muss eine Zahl von 1 bis 65535 sein.</translation>
+    </message>
+    <message>
+        <source>%1: Password may only be &quot;keyring&quot;; a password is never kept in the inventory (use PasswordFile or the keyring).</source>
+        <translation>%1: Password darf nur „keyring“ sein; ein Passwort wird nie im Inventar gespeichert (verwenden Sie PasswordFile oder den Schlüsselbund).</translation>
+    </message>
+    <message>
+        <source>%1: give either PasswordFile or Password=keyring, not both.</source>
+        <translation>%1: Geben Sie entweder PasswordFile oder Password=keyring an, nicht beides.</translation>
+    </message>
+    <message>
+        <source>%1: no password source: give PasswordFile or Password=keyring.</source>
+        <translation>%1: keine Passwortquelle: Geben Sie PasswordFile oder Password=keyring an.</translation>
+    </message>
+    <message>
+        <source>The inventory %1 names no recorder.</source>
+        <translation>Das Inventar %1 nennt keinen Rekorder.</translation>
+    </message>
+    <message>
+        <source>Cannot read the password file %1: %2</source>
+        <translation>Die Passwortdatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The password file %1 can be read or changed by others (mode %2); it is not used. Make it private: chmod 600 %1</source>
+        <translation>Die Passwortdatei %1 kann von anderen gelesen oder geändert werden (Modus %2); sie wird nicht verwendet. Machen Sie sie privat: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>The password file %1 is empty.</source>
+        <translation>Die Passwortdatei %1 ist leer.</translation>
+    </message>
+    <message>
+        <source>Cannot store the password of %1 in the keyring: %2</source>
+        <translation>Das Passwort von %1 kann nicht im Schlüsselbund gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read the password of %1 from the keyring: %2</source>
+        <translation>Das Passwort von %1 kann nicht aus dem Schlüsselbund gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The keyring holds no password for %1 (pellaro-cli fleet password set %1).</source>
+        <translation>Der Schlüsselbund enthält kein Passwort für %1 (pellaro-cli fleet password set %1).</translation>
+    </message>
+    <message>
+        <source>Cannot remove the password of %1 from the keyring: %2</source>
+        <translation>Das Passwort von %1 kann nicht aus dem Schlüsselbund entfernt werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

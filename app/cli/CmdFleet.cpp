@@ -71,7 +71,7 @@ bool ParseJobs(const CliContext& ctx, int& jobs, int& rc)
     bool ok = false;
     jobs = ctx.Value(JobsOption).toInt(&ok);
     if (!ok || jobs < 1 || jobs > MaxJobs) {
-        rc = ctx.UsageError(QStringLiteral("--jobs needs a number from 1 to %1").arg(MaxJobs));
+        rc = ctx.UsageError(QCoreApplication::translate("Cli", "--jobs needs a number from 1 to %1").arg(MaxJobs));
         return false;
     }
     return true;
@@ -98,8 +98,8 @@ bool ChosenRecorders(const CliContext& ctx, const Inventory& inventory, QList<In
     chosen = SelectRecorders(inventory, only, &unknown);
     if (unknown.isEmpty())
         return true;
-    CliErr(
-        QStringLiteral("The inventory %1 has no recorder %2.").arg(inventory.path, unknown.join(QStringLiteral(", "))));
+    CliErr(QCoreApplication::translate("Cli", "The inventory %1 has no recorder %2.")
+               .arg(inventory.path, unknown.join(QStringLiteral(", "))));
     return false;
 }
 
@@ -160,7 +160,7 @@ QString FailureText(const FleetOutcome& o)
         add(m);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (counts[i] > 1)
-            parts[i] += QStringLiteral(" (%1 times)").arg(counts[i]);
+            parts[i] += QCoreApplication::translate("Cli", " (%1 times)").arg(counts[i]);
     }
     return parts.isEmpty() ? QStringLiteral("failed") : parts.join(QStringLiteral("; "));
 }
@@ -192,6 +192,9 @@ std::function<void(const QString&)> TraceFor(const CliContext& ctx, const QStrin
 }
 
 // ---- backup ----
+// The progress lines on stderr are prose in the user's language; the result words in them and
+// in the table (committed, unchanged, failed; sent, dry run), the table's headings, --json and
+// the commit message in the history stay English for scripts and for git.
 
 struct BackupRow
 {
@@ -224,7 +227,8 @@ int RunBackup(CliContext& ctx)
     }
     Scratch scratch(ctx.workFolder);
     if (!scratch.Valid()) {
-        CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.Error()));
+        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                   .arg(ctx.workFolder, scratch.Error()));
         return CliExit::Failed;
     }
 
@@ -237,7 +241,7 @@ int RunBackup(CliContext& ctx)
     for (const FleetTarget& t : targets)
         folders.append(scratch.FolderFor(t.recorder.name));
     std::vector<BackupRow> rows(static_cast<size_t>(n));
-    Progress(QStringLiteral("fleet backup: %1 recorder(s), up to %2 at a time, into %3")
+    Progress(QCoreApplication::translate("Cli", "fleet backup: %1 recorder(s), up to %2 at a time, into %3")
                  .arg(n)
                  .arg(std::min(jobs, n))
                  .arg(history.Folder()));
@@ -279,7 +283,7 @@ int RunBackup(CliContext& ctx)
             const QString detail = row.result == QLatin1String("failed")
                                        ? (row.error.isEmpty() ? FailureText(row.outcome) : row.error)
                                        : row.commit.left(7);
-            Progress(QStringLiteral("[%1/%2] %3: %4 (%5 s)")
+            Progress(QCoreApplication::translate("Cli", "[%1/%2] %3: %4 (%5 s)")
                          .arg(++reported)
                          .arg(n)
                          .arg(r.name, detail.isEmpty() ? row.result : row.result + QLatin1Char(' ') + detail)
@@ -339,7 +343,7 @@ int RunLog(CliContext& ctx)
 {
     const QString name = ctx.args.first();
     if (!IsRecorderName(name))
-        return ctx.UsageError(QStringLiteral("%1 cannot name a recorder").arg(name));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "%1 cannot name a recorder").arg(name));
     BackupHistory history(HistoryFolder(ctx));
     QString error;
     QList<BackupHistory::Version> versions;
@@ -358,7 +362,7 @@ int RunLog(CliContext& ctx)
         return CliExit::Ok;
     }
     if (versions.isEmpty()) {
-        CliErr(QStringLiteral("There is no backup of %1 in %2.").arg(name, history.Folder()));
+        CliErr(QCoreApplication::translate("Cli", "There is no backup of %1 in %2.").arg(name, history.Folder()));
         return CliExit::Failed;
     }
     for (const BackupHistory::Version& v : std::as_const(versions))
@@ -388,7 +392,7 @@ bool ResolveBackup(BackupHistory& history, const QString& name, const QString& g
     QList<BackupHistory::Version> versions;
     QString error;
     if (!ok || back < 0) {
-        CliErr(QStringLiteral("%1: ~N needs a number N of backups before the last").arg(given));
+        CliErr(QCoreApplication::translate("Cli", "%1: ~N needs a number N of backups before the last").arg(given));
         return false;
     }
     if (!history.Log(name, versions, &error)) {
@@ -396,7 +400,10 @@ bool ResolveBackup(BackupHistory& history, const QString& name, const QString& g
         return false;
     }
     if (back >= versions.size()) {
-        CliErr(QStringLiteral("%1 has %2 backup(s); there is no %3.").arg(name).arg(versions.size()).arg(given));
+        CliErr(QCoreApplication::translate("Cli", "%1 has %2 backup(s); there is no %3.")
+                   .arg(name)
+                   .arg(versions.size())
+                   .arg(given));
         return false;
     }
     revision = versions[back].id;
@@ -407,12 +414,13 @@ int RunFleetDiff(CliContext& ctx)
 {
     const QString name = ctx.args.first();
     if (!IsRecorderName(name)) {
-        ctx.UsageError(QStringLiteral("%1 cannot name a recorder").arg(name));
+        ctx.UsageError(QCoreApplication::translate("Cli", "%1 cannot name a recorder").arg(name));
         return DiffExit::Trouble;
     }
     const bool againstRecorder = ctx.args.size() < 2;
     if (againstRecorder && !ctx.IsSet(InventoryOption)) {
-        ctx.UsageError(QStringLiteral("comparing the last backup with the recorder now needs --inventory FILE"));
+        ctx.UsageError(QCoreApplication::translate(
+            "Cli", "comparing the last backup with the recorder now needs --inventory FILE"));
         return DiffExit::Trouble;
     }
     BackupHistory history(HistoryFolder(ctx));
@@ -426,7 +434,8 @@ int RunFleetDiff(CliContext& ctx)
         return DiffExit::Trouble;
     Scratch scratch(ctx.workFolder);
     if (!scratch.Valid()) {
-        CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.Error()));
+        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                   .arg(ctx.workFolder, scratch.Error()));
         return DiffExit::Trouble;
     }
     // The older configuration: FROM, or the last backup when comparing with the recorder.
@@ -443,7 +452,8 @@ int RunFleetDiff(CliContext& ctx)
         QStringList unknown;
         const QList<InventoryRecorder> chosen = SelectRecorders(inventory, {name}, &unknown);
         if (chosen.isEmpty()) {
-            CliErr(QStringLiteral("The inventory %1 has no recorder %2.").arg(inventory.path, name));
+            CliErr(
+                QCoreApplication::translate("Cli", "The inventory %1 has no recorder %2.").arg(inventory.path, name));
             return DiffExit::Trouble;
         }
         const QList<FleetTarget> targets = ResolvePasswords(chosen);
@@ -454,7 +464,8 @@ int RunFleetDiff(CliContext& ctx)
         if (!o.ok) {
             for (const QString& m : o.messages)
                 CliErr(m);
-            CliErr(QStringLiteral("%1: the configuration could not be read from the recorder.").arg(name));
+            CliErr(QCoreApplication::translate("Cli", "%1: the configuration could not be read from the recorder.")
+                       .arg(name));
             return DiffExit::Trouble;
         }
         newerFolder = CurrentFolderOf(work);
@@ -490,13 +501,15 @@ int ReadChange(const CliContext& ctx, FleetChange& change)
             given.append(QStringLiteral("--") + k);
     }
     if (given.size() != 1)
-        return ctx.UsageError(QStringLiteral("give exactly one change: --numbers FILE, --message FILE, --list-mode "
-                                             "MODE, --account-remove NAME or --account-set NAME"));
+        return ctx.UsageError(
+            QCoreApplication::translate("Cli", "give exactly one change: --numbers FILE, --message FILE, --list-mode "
+                                               "MODE, --account-remove NAME or --account-set NAME"));
     const bool accountFields =
         ctx.IsSet(AccountPasswordFileOption) || ctx.IsSet(AccountNumberOption) || ctx.IsSet(AccountLineOption);
     if (accountFields && !ctx.IsSet(AccountSetOption))
-        return ctx.UsageError(QStringLiteral("--account-password-file, --account-number and --account-line go with "
-                                             "--account-set"));
+        return ctx.UsageError(
+            QCoreApplication::translate("Cli", "--account-password-file, --account-number and --account-line go with "
+                                               "--account-set"));
     if (ctx.IsSet(NumbersOption)) {
         change.kind = FleetChange::Kind::Numbers;
         LineList lines;
@@ -514,7 +527,7 @@ int ReadChange(const CliContext& ctx, FleetChange& change)
         change.kind = FleetChange::Kind::Message;
         change.messageSource = QFileInfo(ctx.Value(MessageOption)).absoluteFilePath();
         if (!QFileInfo(change.messageSource).isFile()) {
-            CliErr(QStringLiteral("%1 does not exist").arg(change.messageSource));
+            CliErr(QCoreApplication::translate("Cli", "%1 does not exist").arg(change.messageSource));
             return CliExit::Failed;
         }
     } else if (ctx.IsSet(ListModeOption)) {
@@ -523,14 +536,15 @@ int ReadChange(const CliContext& ctx, FleetChange& change)
         const QStringList modes{QStringLiteral("none"), QStringLiteral("black"), QStringLiteral("white")};
         change.listMode = static_cast<int>(modes.indexOf(mode));
         if (change.listMode < 0)
-            return ctx.UsageError(QStringLiteral("--list-mode takes none, black or white"));
+            return ctx.UsageError(QCoreApplication::translate("Cli", "--list-mode takes none, black or white"));
     } else {
         const bool remove = ctx.IsSet(AccountRemoveOption);
         change.kind = remove ? FleetChange::Kind::AccountRemove : FleetChange::Kind::AccountSet;
         change.accountName = ctx.Value(remove ? AccountRemoveOption : AccountSetOption);
         QByteArray bytes;
         if (change.accountName.isEmpty() || !ArgumentBytes(change.accountName, bytes))
-            return ctx.UsageError(QStringLiteral("the account name must be 8-bit text and not empty"));
+            return ctx.UsageError(
+                QCoreApplication::translate("Cli", "the account name must be 8-bit text and not empty"));
         if (ctx.IsSet(AccountPasswordFileOption)) {
             QString error;
             if (!ReadSecretFile(ctx.Value(AccountPasswordFileOption), change.password, &error)) {
@@ -541,14 +555,14 @@ int ReadChange(const CliContext& ctx, FleetChange& change)
         }
         if (ctx.IsSet(AccountNumberOption)) {
             if (!ArgumentBytes(ctx.Value(AccountNumberOption), change.number))
-                return ctx.UsageError(QStringLiteral("the telephone number must be 8-bit text"));
+                return ctx.UsageError(QCoreApplication::translate("Cli", "the telephone number must be 8-bit text"));
             change.setNumber = true;
         }
         if (ctx.IsSet(AccountLineOption)) {
             bool ok = false;
             change.line = ctx.Value(AccountLineOption).toInt(&ok);
             if (!ok || change.line < 1 || change.line > 8)
-                return ctx.UsageError(QStringLiteral("--account-line takes 1 to 8"));
+                return ctx.UsageError(QCoreApplication::translate("Cli", "--account-line takes 1 to 8"));
             change.setLine = true;
         }
     }
@@ -580,7 +594,8 @@ int RunApply(CliContext& ctx)
         return CliExit::Failed;
     Scratch scratch(ctx.workFolder);
     if (!scratch.Valid()) {
-        CliErr(QStringLiteral("Cannot create a folder in %1. %2").arg(ctx.workFolder, scratch.Error()));
+        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                   .arg(ctx.workFolder, scratch.Error()));
         return CliExit::Failed;
     }
     const bool dryRun = ctx.IsSet(DryRunOption);
@@ -590,7 +605,7 @@ int RunApply(CliContext& ctx)
     for (const FleetTarget& t : targets)
         folders.append(scratch.FolderFor(t.recorder.name));
     std::vector<FleetOutcome> outcomes(static_cast<size_t>(n));
-    Progress(QStringLiteral("fleet apply%1: %2 recorder(s), up to %3 at a time")
+    Progress(QCoreApplication::translate("Cli", "fleet apply%1: %2 recorder(s), up to %3 at a time")
                  .arg(dryRun ? QStringLiteral(" --dry-run") : QString())
                  .arg(n)
                  .arg(std::min(jobs, n)));
@@ -607,7 +622,7 @@ int RunApply(CliContext& ctx)
         [&](int i) {
             Scratch::Clear(folders[i]);
             const FleetOutcome& o = outcomes[static_cast<size_t>(i)];
-            Progress(QStringLiteral("[%1/%2] %3: %4 (%5 s)")
+            Progress(QCoreApplication::translate("Cli", "[%1/%2] %3: %4 (%5 s)")
                          .arg(++reported)
                          .arg(n)
                          .arg(targets[i].recorder.name, ApplyResult(o, dryRun))
@@ -638,7 +653,9 @@ int RunApply(CliContext& ctx)
                         .toJson(QJsonDocument::Indented));
         return allOk ? CliExit::Ok : CliExit::Failed;
     }
-    // What each save sent (or, in a dry run, would send), then one line per recorder.
+    // What each save sent (or, in a dry run, would send), then one line per recorder. Like the
+    // table and its result words, the steps and the line naming their recorder stay English:
+    // scripts read them.
     for (int i = 0; i < n; ++i) {
         const FleetOutcome& o = outcomes[static_cast<size_t>(i)];
         if (o.steps.isEmpty())
@@ -664,7 +681,7 @@ int RunPasswordSet(CliContext& ctx)
 {
     const QString name = ctx.args.first();
     if (!IsRecorderName(name))
-        return ctx.UsageError(QStringLiteral("%1 cannot name a recorder").arg(name));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "%1 cannot name a recorder").arg(name));
     QByteArray password;
     QString error;
     if (!ReadSecretFile(QStringLiteral("-"), password, &error)) {
@@ -672,14 +689,14 @@ int RunPasswordSet(CliContext& ctx)
         return CliExit::Failed;
     }
     if (password.isEmpty()) {
-        CliErr(QStringLiteral("No password on standard input; nothing was stored."));
+        CliErr(QCoreApplication::translate("Cli", "No password on standard input; nothing was stored."));
         return CliExit::Failed;
     }
     if (!Keyring::Store(name, password, &error)) {
         CliErr(error);
         return CliExit::Failed;
     }
-    CliErr(QStringLiteral("Stored the password of %1 in the keyring.").arg(name));
+    CliErr(QCoreApplication::translate("Cli", "Stored the password of %1 in the keyring.").arg(name));
     return CliExit::Ok;
 }
 
@@ -687,7 +704,7 @@ int RunPasswordClear(CliContext& ctx)
 {
     const QString name = ctx.args.first();
     if (!IsRecorderName(name))
-        return ctx.UsageError(QStringLiteral("%1 cannot name a recorder").arg(name));
+        return ctx.UsageError(QCoreApplication::translate("Cli", "%1 cannot name a recorder").arg(name));
     QString error;
     if (!Keyring::Clear(name, &error)) {
         CliErr(error);
@@ -699,20 +716,23 @@ int RunPasswordClear(CliContext& ctx)
 void HistoryOptionTo(QCommandLineParser& parser)
 {
     parser.addOption({HistoryOption,
-                      QStringLiteral("The backup history, a git repository (default: history in the work folder)."),
+                      QCoreApplication::translate(
+                          "Cli", "The backup history, a git repository (default: history in the work folder)."),
                       QStringLiteral("DIR")});
 }
 
 void JobsOptionTo(QCommandLineParser& parser)
 {
-    parser.addOption(
-        {JobsOption, QStringLiteral("Serve up to N recorders at a time (default 8)."), QStringLiteral("N")});
+    parser.addOption({JobsOption, QCoreApplication::translate("Cli", "Serve up to N recorders at a time (default 8)."),
+                      QStringLiteral("N")});
 }
 
 void OnlyOptionTo(QCommandLineParser& parser)
 {
-    parser.addOption({OnlyOption, QStringLiteral("Only the recorder NAME (repeat, or separate names by commas)."),
-                      QStringLiteral("NAME")});
+    parser.addOption(
+        {OnlyOption,
+         QCoreApplication::translate("Cli", "Only the recorder NAME (repeat, or separate names by commas)."),
+         QStringLiteral("NAME")});
 }
 
 void BackupOptions(QCommandLineParser& parser)
@@ -720,75 +740,89 @@ void BackupOptions(QCommandLineParser& parser)
     OnlyOptionTo(parser);
     JobsOptionTo(parser);
     HistoryOptionTo(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the result of every recorder")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the result of every recorder")));
 }
 
 void LogOptions(QCommandLineParser& parser)
 {
     HistoryOptionTo(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the backups")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the backups")));
 }
 
 void DiffOptions(QCommandLineParser& parser)
 {
     HistoryOptionTo(parser);
-    parser.addOption(
-        {InventoryOption,
-         QStringLiteral("The inventory that names the recorder (needed to compare with the recorder now)."),
-         QStringLiteral("FILE")});
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the differences")));
+    parser.addOption({InventoryOption,
+                      QCoreApplication::translate(
+                          "Cli", "The inventory that names the recorder (needed to compare with the recorder now)."),
+                      QStringLiteral("FILE")});
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the differences")));
 }
 
 void ApplyOptions(QCommandLineParser& parser)
 {
     OnlyOptionTo(parser);
-    parser.addOption(
-        {NumbersOption, QStringLiteral("Replace the number list with the lines of FILE."), QStringLiteral("FILE")});
-    parser.addOption({MessageOption, QStringLiteral("Encode the audio FILE as each recorder's notification message."),
+    parser.addOption({NumbersOption,
+                      QCoreApplication::translate("Cli", "Replace the number list with the lines of FILE."),
                       QStringLiteral("FILE")});
     parser.addOption(
-        {ListModeOption, QStringLiteral("Set the list mode: none, black or white."), QStringLiteral("MODE")});
-    parser.addOption(
-        {AccountRemoveOption, QStringLiteral("Delete the FTP account NAME where it exists."), QStringLiteral("NAME")});
+        {MessageOption,
+         QCoreApplication::translate("Cli", "Encode the audio FILE as each recorder's notification message."),
+         QStringLiteral("FILE")});
+    parser.addOption({ListModeOption, QCoreApplication::translate("Cli", "Set the list mode: none, black or white."),
+                      QStringLiteral("MODE")});
+    parser.addOption({AccountRemoveOption,
+                      QCoreApplication::translate("Cli", "Delete the FTP account NAME where it exists."),
+                      QStringLiteral("NAME")});
     parser.addOption({AccountSetOption,
-                      QStringLiteral("Add the FTP account NAME, or change it where it exists, with the fields below."),
+                      QCoreApplication::translate(
+                          "Cli", "Add the FTP account NAME, or change it where it exists, with the fields below."),
                       QStringLiteral("NAME")});
     parser.addOption({AccountPasswordFileOption,
-                      QStringLiteral("--account-set: the password, from the first line of F (\"-\": standard input)."),
+                      QCoreApplication::translate(
+                          "Cli", "--account-set: the password, from the first line of F (\"-\": standard input)."),
                       QStringLiteral("F")});
-    parser.addOption({AccountNumberOption, QStringLiteral("--account-set: the telephone number (not on an Ixta)."),
+    parser.addOption({AccountNumberOption,
+                      QCoreApplication::translate("Cli", "--account-set: the telephone number (not on an Ixta)."),
                       QStringLiteral("N")});
-    parser.addOption(
-        {AccountLineOption, QStringLiteral("--account-set: the line, 1 to 8 (Ixta)."), QStringLiteral("L")});
-    parser.addOption({DryRunOption, QStringLiteral("Load and check each recorder and print what its save would send, "
-                                                   "sending nothing.")});
+    parser.addOption({AccountLineOption, QCoreApplication::translate("Cli", "--account-set: the line, 1 to 8 (Ixta)."),
+                      QStringLiteral("L")});
+    parser.addOption({DryRunOption, QCoreApplication::translate(
+                                        "Cli", "Load and check each recorder and print what its save would send, "
+                                               "sending nothing.")});
     JobsOptionTo(parser);
-    parser.addOption(CliOption::JsonOption(QStringLiteral("the result of every recorder")));
+    parser.addOption(CliOption::JsonOption(QCoreApplication::translate("Cli", "the result of every recorder")));
 }
 
-const CliRegistration regBackup({"fleet backup", "INVENTORY [--only NAME...] [--jobs N] [--history DIR]",
-                                 "load every recorder of the inventory and commit each changed configuration to the "
-                                 "backup history (git)",
-                                 1, 1, &BackupOptions, &RunBackup, false});
-const CliRegistration regLog({"fleet log", "NAME [--history DIR]", "list the backups of one recorder, newest first", 1,
-                              1, &LogOptions, &RunLog, false});
-const CliRegistration regDiff({"fleet diff", "NAME [FROM [TO]] [--history DIR] [--inventory FILE]",
-                               "what changed between two backups of a recorder, from FROM to the last backup, or "
-                               "from the last backup to the recorder now (--inventory); exit 0 equal, 1 different, "
-                               "2 trouble",
-                               1, 3, &DiffOptions, &RunFleetDiff, false});
-const CliRegistration regApply({"fleet apply",
-                                "INVENTORY [--only NAME...] (--numbers FILE | --message FILE | --list-mode MODE | "
-                                "--account-remove NAME | --account-set NAME ...) [--dry-run] [--jobs N]",
-                                "make one change on many recorders with the window's load and save (--yes/--no "
-                                "answer the reload question)",
-                                1, 1, &ApplyOptions, &RunApply, false});
-const CliRegistration regPasswordSet({"fleet password set", "NAME",
-                                      "store the password of recorder NAME in the desktop keyring, read from standard "
-                                      "input",
-                                      1, 1, nullptr, &RunPasswordSet, false});
-const CliRegistration regPasswordClear({"fleet password clear", "NAME",
-                                        "remove the password of recorder NAME from the desktop keyring", 1, 1, nullptr,
-                                        &RunPasswordClear, false});
+const CliRegistration regBackup(
+    {"fleet backup", "INVENTORY [--only NAME...] [--jobs N] [--history DIR]",
+     QT_TRANSLATE_NOOP("Cli", "load every recorder of the inventory and commit each changed configuration to the "
+                              "backup history (git)"),
+     1, 1, &BackupOptions, &RunBackup, false});
+const CliRegistration regLog({"fleet log", "NAME [--history DIR]",
+                              QT_TRANSLATE_NOOP("Cli", "list the backups of one recorder, newest first"), 1, 1,
+                              &LogOptions, &RunLog, false});
+const CliRegistration regDiff(
+    {"fleet diff", "NAME [FROM [TO]] [--history DIR] [--inventory FILE]",
+     QT_TRANSLATE_NOOP("Cli", "what changed between two backups of a recorder, from FROM to the last backup, or "
+                              "from the last backup to the recorder now (--inventory); exit 0 equal, 1 different, "
+                              "2 trouble"),
+     1, 3, &DiffOptions, &RunFleetDiff, false});
+const CliRegistration
+    regApply({"fleet apply",
+              "INVENTORY [--only NAME...] (--numbers FILE | --message FILE | --list-mode MODE | "
+              "--account-remove NAME | --account-set NAME ...) [--dry-run] [--jobs N]",
+              QT_TRANSLATE_NOOP("Cli", "make one change on many recorders with the window's load and save (--yes/--no "
+                                       "answer the reload question)"),
+              1, 1, &ApplyOptions, &RunApply, false});
+const CliRegistration regPasswordSet(
+    {"fleet password set", "NAME",
+     QT_TRANSLATE_NOOP("Cli", "store the password of recorder NAME in the desktop keyring, read from standard "
+                              "input"),
+     1, 1, nullptr, &RunPasswordSet, false});
+const CliRegistration
+    regPasswordClear({"fleet password clear", "NAME",
+                      QT_TRANSLATE_NOOP("Cli", "remove the password of recorder NAME from the desktop keyring"), 1, 1,
+                      nullptr, &RunPasswordClear, false});
 
 } // namespace

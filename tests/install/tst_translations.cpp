@@ -8,6 +8,7 @@
 #include "ConnectLogin.h"
 #include "FtpClient.h"
 #include "FtpReplyParser.h"
+#include "Inventory.h"
 #include "LoadSave.h"
 #include "RecorderRules.h"
 #include "ScriptedMessageService.h"
@@ -314,20 +315,31 @@ void TestTranslations::reasons_data()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("de_DE") << "de_DE"
-                           << QStringList{"Ungültiger Port: 99x", "Fehlerhafte Antwortzeile: hello",
+                           << QStringList{"Ungültiger Port: 99x",
+                                          "Fehlerhafte Antwortzeile: hello",
                                           "keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt",
                                           "keine Pellaro-Konfiguration: „format“ ist nicht „pellaro-config“",
-                                          "die Signatur fehlt"};
+                                          "die Signatur fehlt",
+                                          "inventory.ini, Rekorder [site-a]: Host fehlt.",
+                                          "inventory.ini, Rekorder [site-a]: Password darf nur „keyring“ sein; ein "
+                                          "Passwort wird nie im Inventar gespeichert (verwenden Sie PasswordFile oder "
+                                          "den Schlüsselbund)."};
     QTest::newRow("en_US") << "en_US"
-                           << QStringList{"Bad port: 99x", "Malformed reply line: hello",
+                           << QStringList{"Bad port: 99x",
+                                          "Malformed reply line: hello",
                                           "not a Pellaro configuration: the document is no JSON object",
                                           "not a Pellaro configuration: \"format\" is not \"pellaro-config\"",
-                                          "the signature is missing"};
+                                          "the signature is missing",
+                                          "inventory.ini, recorder [site-a]: Host is missing.",
+                                          "inventory.ini, recorder [site-a]: Password may only be \"keyring\"; a "
+                                          "password is never kept in the inventory (use PasswordFile or the "
+                                          "keyring)."};
 }
 
 // The reasons the FTP client, the configuration import and the updater give after a
-// translated sentence; what the recorder sent (the reply line) and the names of the
-// document's fields stay as they are.
+// translated sentence, and the faults of a fleet inventory (each naming the file and the
+// recorder's section); what the recorder sent (the reply line), the names of the document's
+// fields and the inventory's keys stay as they are.
 void TestTranslations::reasons()
 {
     QFETCH(QString, locale);
@@ -359,6 +371,18 @@ void TestTranslations::reasons()
     QString why;
     QVERIFY(!VerifyDescriptor("[General]", QByteArray(), QByteArray(32, 'k'), &why));
     shown << why;
+
+    // A section without Host and with a password written into the file: both faults, the
+    // password itself never repeated.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("inventory.ini"));
+    QVERIFY(WriteTestFile(path, "[site-a]\nUser=ADMIN\nPassword=secret\n"));
+    Inventory inventory;
+    QStringList faults;
+    QVERIFY(!ReadInventory(path, inventory, &faults));
+    for (QString& fault : faults)
+        shown << fault.replace(dir.path() + QLatin1Char('/'), QString());
     QCOMPARE(shown, texts);
 }
 
@@ -374,9 +398,10 @@ void TestTranslations::commandLine_data()
 }
 
 // pellaro-cli loads the window program's translation by the locale: its help, its usage
-// errors, its own refusals and the texts of the libraries it prints (the sound layer's import
-// refusal, the configuration import's reason). What scripts read stays English in every
-// language: the show table, --json, the list outputs.
+// errors, its own refusals, its progress lines and the texts of the libraries it prints (the
+// sound layer's import refusal, the configuration import's reason, the fleet's refusal of a
+// password file). What scripts read stays English in every language: the show table, --json,
+// the list outputs, the fleet table's headings and result words.
 void TestTranslations::commandLine()
 {
     QFETCH(QStringList, environment);
@@ -394,6 +419,18 @@ void TestTranslations::commandLine()
     QVERIFY(wave.open(QIODevice::WriteOnly));
     wave.write(SilentWave(500, 800));
     wave.close();
+    // A fleet whose one recorder is refused before any connection: its password file is
+    // readable by others. Not in the work folder, whose files pellaro-cli makes private.
+    QTemporaryDir fleet;
+    QVERIFY(fleet.isValid());
+    const QString inventory = fleet.filePath(QStringLiteral("inventory.ini"));
+    const QString openPassword = fleet.filePath(QStringLiteral("site-1.pw"));
+    const QString history = work.path() + QStringLiteral("history");
+    QVERIFY(WriteTestFile(inventory, "[site-1]\nHost=127.0.0.1\nUser=ADMIN\nPasswordFile=site-1.pw\n"));
+    QVERIFY(WriteTestFile(openPassword, "secret\n"));
+    QVERIFY(QFile::setPermissions(openPassword, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QStringList backup{"fleet", "backup", inventory, "--history", history};
 
     enum Stream { Out, Err };
     struct Case
@@ -436,6 +473,29 @@ void TestTranslations::commandLine()
          Err,
          "-: not a Pellaro configuration: the document is no JSON object. Nothing was changed.",
          "-: keine Pellaro-Konfiguration: Das Dokument ist kein JSON-Objekt. Es wurde nichts geändert."},
+        {{"fleet", "backup", "--help"},
+         {},
+         Out,
+         "load every recorder of the inventory and commit each changed configuration to the backup history (git)",
+         "jeden Rekorder des Inventars laden und jede geänderte Konfiguration in den Sicherungsverlauf (git) "
+         "eintragen"},
+        {backup,
+         {},
+         Err,
+         "fleet backup: 1 recorder(s), up to 1 at a time, into " + history,
+         "fleet backup: 1 Rekorder, bis zu 1 gleichzeitig, in " + history},
+        // The result word stays English, the fleet library's reason is translated.
+        {backup,
+         {},
+         Err,
+         "[1/1] site-1: failed The password file " + openPassword +
+             " can be read or changed by others (mode 0644); it is not used. Make it private: chmod 600 " +
+             openPassword + " (0.0 s)",
+         "[1/1] site-1: failed Die Passwortdatei " + openPassword +
+             " kann von anderen gelesen oder geändert werden (Modus 0644); sie wird nicht verwendet. Machen Sie sie "
+             "privat: chmod 600 " +
+             openPassword + " (0.0 s)"},
+        {backup, {}, Out, "RECORDER  RESULT  COMMIT  DETAIL", "RECORDER  RESULT  COMMIT  DETAIL"},
         {{"show"}, {}, Out, "Recorder type:  Other devices", "Recorder type:  Other devices"},
         {{"number", "list", "--json"}, {}, Out, "[", "["},
     };
