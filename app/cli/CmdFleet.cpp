@@ -138,9 +138,9 @@ private:
     QStringList m_folders;
 };
 
-// What went wrong on one recorder, on one line: the change's note and the procedures'
-// messages, in order.
-QString FailureText(const FleetOutcome& o)
+// What the run said about one recorder, on one line: the change's note and the procedures'
+// messages, in order (on success the questions and their answers).
+QString RunText(const FleetOutcome& o)
 {
     // A fault that repeats (one per file) is named once, with its count.
     QStringList parts;
@@ -281,7 +281,7 @@ int RunBackup(CliContext& ctx)
             }
             Scratch::Clear(folders[i]);
             const QString detail = row.result == QLatin1String("failed")
-                                       ? (row.error.isEmpty() ? FailureText(row.outcome) : row.error)
+                                       ? (row.error.isEmpty() ? RunText(row.outcome) : row.error)
                                        : row.commit.left(7);
             Progress(QCoreApplication::translate("Cli", "[%1/%2] %3: %4 (%5 s)")
                          .arg(++reported)
@@ -317,10 +317,9 @@ int RunBackup(CliContext& ctx)
             const BackupRow& row = rows[static_cast<size_t>(i)];
             const bool failed = row.result == QLatin1String("failed");
             allOk = allOk && !failed;
-            table.append({targets[i].recorder.name, row.result,
-                          row.commit.isEmpty() ? QStringLiteral("-") : row.commit.left(7),
-                          failed ? (row.error.isEmpty() ? FailureText(row.outcome) : row.error)
-                                 : Shown(row.outcome.deviceReport)});
+            table.append(
+                {targets[i].recorder.name, row.result, row.commit.isEmpty() ? QStringLiteral("-") : row.commit.left(7),
+                 failed ? (row.error.isEmpty() ? RunText(row.outcome) : row.error) : Shown(row.outcome.deviceReport)});
         }
         PrintTable(table);
     }
@@ -668,8 +667,11 @@ int RunApply(CliContext& ctx)
     QList<QStringList> table{{QStringLiteral("RECORDER"), QStringLiteral("RESULT"), QStringLiteral("DETAIL")}};
     for (int i = 0; i < n; ++i) {
         const FleetOutcome& o = outcomes[static_cast<size_t>(i)];
-        table.append({targets[i].recorder.name, ApplyResult(o, dryRun),
-                      o.ok ? (o.note.isEmpty() ? Shown(o.deviceReport) : o.note) : FailureText(o)});
+        // What the procedures said (the questions with their answers, e.g. the reload declined)
+        // matters on success too; without a word from them, the recorder's report.
+        const bool quiet = o.note.isEmpty() && o.messages.isEmpty();
+        table.append(
+            {targets[i].recorder.name, ApplyResult(o, dryRun), o.ok && quiet ? Shown(o.deviceReport) : RunText(o)});
     }
     PrintTable(table);
     return allOk ? CliExit::Ok : CliExit::Failed;
