@@ -8,7 +8,6 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -61,14 +60,7 @@ TAccountsTab::TAccountsTab(ConfigSnapshot& snapshot, IMessageService& messages, 
     ListViewUserID->header()->setSectionsClickable(true);
     ListViewUserID->installEventFilter(this);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(panel);
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 8, 0, 0);
-    right->addWidget(ListViewUserID);
-    layout->addLayout(right, 1);
+    PlaceBesidePanel(panel, ListViewUserID);
 
     connect(ButtonNew, &QPushButton::clicked, this, &TAccountsTab::ButtonNewClick);
     connect(ButtonEdit, &QPushButton::clicked, this, &TAccountsTab::ListViewUserIDDblClick);

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,14 +68,7 @@ TNumbersTab::TNumbersTab(ConfigSnapshot& snapshot, IMessageService& messages, QW
     NumberListView->sortByColumn(0, Qt::AscendingOrder);
     NumberListView->installEventFilter(this);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 8, 8);
-    layout->setSpacing(0);
-    layout->addWidget(panel);
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 8, 0, 0);
-    right->addWidget(NumberListView);
-    layout->addLayout(right, 1);
+    PlaceBesidePanel(panel, NumberListView);
 
     connect(NewNumberBtn, &QPushButton::clicked, this, &TNumbersTab::NewNumberBtnClick);
     connect(EditNumberBtn, &QPushButton::clicked, this, &TNumbersTab::EditNumberBtnClick);

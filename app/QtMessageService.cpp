@@ -39,13 +39,6 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons)
     return QMessageBox::Ok;
 }
 
-// Texts reach the service finished; those with a translation (context "Messages": the fixed
-// texts marked where they are defined) are shown translated, any other text as it is.
-QString Translated(const QString& text)
-{
-    return QCoreApplication::translate("Messages", text.toUtf8().constData());
-}
-
 } // namespace
 
 void KeepCaptionVisible(QMessageBox& box)
@@ -72,14 +65,14 @@ QWidget* QtMessageService::Owner() const
 
 void QtMessageService::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), TranslatedMessage(text), QMessageBox::Ok, Owner());
     KeepCaptionVisible(box);
     box.exec();
 }
 
 MsgResult QtMessageService::Ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
-    QMessageBox box(BoxIcon(icon), Translated(caption), Translated(text), BoxButtons(buttons), Owner());
+    QMessageBox box(BoxIcon(icon), TranslatedMessage(caption), TranslatedMessage(text), BoxButtons(buttons), Owner());
     KeepCaptionVisible(box);
     // The first button is the default, as in the message boxes the texts were written for.
     box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
@@ -100,7 +93,7 @@ MsgResult QtMessageService::Ask(const QString& text, const QString& caption, Msg
 
 void QtMessageService::ShowError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Translated(text), QMessageBox::Ok, Owner());
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), TranslatedMessage(text), QMessageBox::Ok, Owner());
     KeepCaptionVisible(box);
     box.exec();
 }

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,18 @@ TServerSetupTab::TServerSetupTab(ConfigSnapshot& snapshot, IMessageService& mess
     : QWidget(parent), m_snapshot(snapshot), m_messages(messages)
 {
     setObjectName(QLatin1String(name));
+}
+
+void TServerSetupTab::PlaceBesidePanel(QWidget* panel, QWidget* list)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 8, 0, 0);
+    right->addWidget(list);
+    layout->addLayout(right, 1);
 }
 
 QWidget* TServerSetupTab::LeftPanel()

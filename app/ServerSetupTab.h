@@ -37,6 +37,8 @@ protected:
     QPushButton* PanelButton(QWidget* panel, const QString& caption, const char* name);
     // The "Load / Save:" part at the panel's end; its buttons raise LoadClicked and SaveClicked.
     void AddLoadSave(QWidget* panel, const char* loadName, const char* saveName);
+    // Lays the tab out as the panel on the left and the list filling the rest.
+    void PlaceBesidePanel(QWidget* panel, QWidget* list);
 
     ConfigSnapshot& m_snapshot;
     IMessageService& m_messages;

@@ -47,6 +47,15 @@ int FindDuplicateAccount(const QList<tFTPInfo>& accounts, const QByteArray& name
     return -1;
 }
 
+int FindNamedAccount(const QList<tFTPInfo>& accounts, const QByteArray& name)
+{
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].Name == name)
+            return i;
+    }
+    return FindDuplicateAccount(accounts, name, -1);
+}
+
 QString DuplicateAccountText(const QString& typedName)
 {
     return QCoreApplication::translate("Messages", "FTP Username %1 is already in use.").arg(typedName);

@@ -31,6 +31,11 @@ bool AccountAcceptable(const QString& userName, const QString& password, const Q
 // letter case (UpperCaseText); -1 when there is none.
 int FindDuplicateAccount(const QList<tFTPInfo>& accounts, const QByteArray& name, int editingIndex);
 
+// The account a name given by the user names: the one of exactly that name, else the one
+// whose name differs only in letter case (names loaded from a recorder keep their case).
+// -1 when there is none.
+int FindNamedAccount(const QList<tFTPInfo>& accounts, const QByteArray& name);
+
 // "FTP Username <name as typed> is already in use."
 QString DuplicateAccountText(const QString& typedName);
 

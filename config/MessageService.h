@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 
 // The one way the logic layers talk to the user. The window shows QMessageBox,
@@ -23,6 +24,16 @@ public:
     // The application's general error display (file errors, exceptions).
     virtual void ShowError(const QString& text) = 0;
 };
+
+// A finished text as a message service shows it: the fixed texts of the libraries (context
+// "Messages", marked where they are defined) translated, any other text as it is.
+QString TranslatedMessage(const QString& text);
+
+// The answer a box without a user gives: Yes or OK when positive, else the cautious No or
+// Cancel (an OK-only box is always OK).
+MsgResult PresetAnswer(MsgButtons buttons, bool positive);
+// "OK", "Cancel", "Yes", "No" (the buttons' English names, as logs show them).
+QLatin1String AnswerName(MsgResult result);
 
 // The application title, also the caption of several boxes.
 inline QString ApplicationTitle()

@@ -35,19 +35,8 @@ struct RecorderLink
                                                                                 {},       {}}
     {
         BindFtpClientEvents(ftp, capture, messages);
-        if (options.trace) {
-            ftp.OnCommand = [trace = options.trace](TFtpClient&, const QByteArray& line) {
-                // The password never reaches the terminal or a log.
-                trace(QStringLiteral("> ") +
-                      QString::fromLatin1(line.startsWith("PASS ") ? QByteArrayLiteral("PASS ****") : line));
-            };
-            ftp.OnResponse = [trace = options.trace, next = ftp.OnResponse](TFtpClient& sender,
-                                                                            const QByteArray& line) {
-                trace(QStringLiteral("< ") + QString::fromLatin1(line));
-                if (next)
-                    next(sender, line);
-            };
-        }
+        if (options.trace)
+            TraceFtpLines(ftp, options.trace);
     }
 
     TFtpClient ftp;
@@ -69,17 +58,6 @@ bool Prepare(const FleetTarget& target, const QString& workFolder, FleetOutcome&
     return true;
 }
 
-// The account NAME names: the one of exactly that name, else the one whose name differs
-// only in letter case (names loaded from a recorder keep their case); -1 when none.
-int FindAccount(const QList<tFTPInfo>& accounts, const QByteArray& name)
-{
-    for (int i = 0; i < accounts.size(); ++i) {
-        if (accounts[i].Name == name)
-            return i;
-    }
-    return FindDuplicateAccount(accounts, name, -1);
-}
-
 enum class ChangeResult { Changed, Unchanged, Refused };
 
 // The account editor's rules for "fleet apply --account-set": the fields it holds when OK
@@ -98,7 +76,7 @@ ChangeResult SetAccount(ConfigSnapshot& snap, const FleetChange& c, QString& not
         return ChangeResult::Refused;
     }
     const QByteArray typed = c.accountName.toLatin1();
-    const int index = FindAccount(snap.Accounts, typed);
+    const int index = FindNamedAccount(snap.Accounts, typed);
     QByteArray password, number;
     int line = 4;
     if (index >= 0) {
@@ -173,7 +151,7 @@ ChangeResult MakeChange(ConfigSnapshot& snap, const QString& workFolder, const F
     case FleetChange::Kind::Message:
         return ImportMessage(snap, workFolder, c, messages, note);
     case FleetChange::Kind::AccountRemove: {
-        const int index = FindAccount(snap.Accounts, c.accountName.toLatin1());
+        const int index = FindNamedAccount(snap.Accounts, c.accountName.toLatin1());
         if (index < 0) {
             note = QCoreApplication::translate("Fleet", "There is no FTP account %1: nothing to change.")
                        .arg(c.accountName);
@@ -227,46 +205,21 @@ void RunInParallel(int count, int jobs, const std::function<void(int)>& work, co
         t->wait();
 }
 
-namespace {
-
-// A finished text as the other message services show it: the fixed texts of the libraries
-// (context "Messages", marked where they are defined) translated, any other text as it is.
-QString Translated(const QString& text)
-{
-    return QCoreApplication::translate("Messages", text.toUtf8().constData());
-}
-
-} // namespace
-
 void FleetMessages::ShowMessage(const QString& text)
 {
-    Texts.append(Translated(text));
+    Texts.append(TranslatedMessage(text));
 }
 
 void FleetMessages::ShowError(const QString& text)
 {
-    Texts.append(Translated(text));
+    Texts.append(TranslatedMessage(text));
 }
 
 MsgResult FleetMessages::Ask(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons)
 {
-    const bool positive = m_answer > 0 || text == TransferText::FaxServer;
-    MsgResult r = MsgResult::Ok;
-    switch (buttons) {
-    case MsgButtons::Ok:
-        r = MsgResult::Ok;
-        break;
-    case MsgButtons::OkCancel:
-        r = positive ? MsgResult::Ok : MsgResult::Cancel;
-        break;
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel:
-        r = positive ? MsgResult::Yes : MsgResult::No;
-        break;
-    }
-    static const char* names[] = {"OK", "Cancel", "Yes", "No"};
-    Texts.append(Translated(caption) + QStringLiteral(": ") + Translated(text) + QStringLiteral(" -> ") +
-                 QLatin1String(names[static_cast<int>(r)]));
+    const MsgResult r = PresetAnswer(buttons, m_answer > 0 || text == TransferText::FaxServer);
+    Texts.append(TranslatedMessage(caption) + QStringLiteral(": ") + TranslatedMessage(text) + QStringLiteral(" -> ") +
+                 AnswerName(r));
     return r;
 }
 

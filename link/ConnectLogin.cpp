@@ -78,3 +78,17 @@ void BindFtpClientEvents(TFtpClient& ftp, ReplyCapture& capture, IMessageService
             messages.ShowMessage(QStringLiteral(QT_TRANSLATE_NOOP("Messages", "FTP Exception")));
     };
 }
+
+void TraceFtpLines(TFtpClient& ftp, std::function<void(const QString& line)> print)
+{
+    ftp.OnCommand = [print](TFtpClient&, const QByteArray& line) {
+        // The password never reaches the terminal or a log.
+        const QByteArray shown = line.startsWith("PASS ") ? QByteArrayLiteral("PASS ****") : line;
+        print(QStringLiteral("> ") + QString::fromLatin1(shown));
+    };
+    ftp.OnResponse = [print, next = ftp.OnResponse](TFtpClient& sender, const QByteArray& line) {
+        print(QStringLiteral("< ") + QString::fromLatin1(line));
+        if (next)
+            next(sender, line);
+    };
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 class ReplyCapture;
@@ -94,3 +95,8 @@ void ReportFtpError(const TFtpClient& ftp, IMessageService& messages);
 // The client's two event handlers as the program binds them: every reply line goes to the
 // capture; a failure inside the client shows "FTP Exception" (its own text is not shown).
 void BindFtpClientEvents(TFtpClient& ftp, ReplyCapture& capture, IMessageService& messages);
+
+// Hands every command the client sends ("> USER ADMIN", the argument of PASS masked) and
+// every reply line ("< 230 ...") to print; keeps the reply handler bound before and calls it
+// after printing.
+void TraceFtpLines(TFtpClient& ftp, std::function<void(const QString& line)> print);

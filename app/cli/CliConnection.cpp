@@ -2,6 +2,9 @@
 
 #include "FtpClient.h"
 #include "LoadSave.h"
+#include "SaveDiff.h"
+
+#include <QJsonDocument>
 
 #include "Unitstring.h"
 #include <QJsonArray>
@@ -69,16 +72,7 @@ void TraceFtpDialogue(const CliContext& ctx, TFtpClient& ftp)
 {
     if (!ctx.verbose)
         return;
-    ftp.OnCommand = [](TFtpClient&, const QByteArray& line) {
-        // The password never reaches the terminal or a log.
-        const QByteArray shown = line.startsWith("PASS ") ? QByteArrayLiteral("PASS ****") : line;
-        CliErr(QStringLiteral("> ") + QString::fromLatin1(shown));
-    };
-    ftp.OnResponse = [next = ftp.OnResponse](TFtpClient& sender, const QByteArray& line) {
-        CliErr(QStringLiteral("< ") + QString::fromLatin1(line));
-        if (next)
-            next(sender, line);
-    };
+    TraceFtpLines(ftp, [](const QString& line) { CliErr(line); });
 }
 
 CliProgress::CliProgress() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
@@ -172,4 +166,15 @@ QJsonObject StepsJson(const QList<SaveStep>& steps)
             {QStringLiteral("deleted"), deleted},
             {QStringLiteral("listMode"), listMode},
             {QStringLiteral("keyCommands"), keys}};
+}
+
+int PrintDiff(const CliContext& ctx, const SaveDiff& diff)
+{
+    if (ctx.IsSet(CliOption::Json)) {
+        CliOutBytes(QJsonDocument(DiffJson(diff)).toJson(QJsonDocument::Indented));
+    } else {
+        for (const QString& line : DiffLines(diff))
+            CliOut(line);
+    }
+    return diff.Equal() ? DiffExit::Equal : DiffExit::Different;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class TFtpClient;
+struct SaveDiff;
 struct SaveStep;
 
 // The connection options shared by the commands that talk to a recorder:
@@ -51,6 +52,17 @@ private:
     int m_position = 0;
     QString m_text;
 };
+
+// diff(1)'s statuses, for the commands that compare configurations: 0 equal, 1 different,
+// 2 trouble.
+namespace DiffExit {
+inline constexpr int Equal = 0;
+inline constexpr int Different = 1;
+inline constexpr int Trouble = 2;
+} // namespace DiffExit
+
+// Prints diff as its lines (or as JSON with --json) and returns DiffExit::Equal or Different.
+int PrintDiff(const CliContext& ctx, const SaveDiff& diff);
 
 // A save's step as "STOR NAME", "DELE NAME", "PATCH CFG.USR list mode 0 -> 2", "LIST [K]...".
 QString StepText(const SaveStep& step);

@@ -53,17 +53,6 @@ int Refuse(const QString& text)
     return CliExit::Failed;
 }
 
-// The account NAME names: the one of exactly that name, else the one whose name differs only
-// in letter case (names loaded from the recorder keep their case). -1 when there is none.
-int FindAccount(const QList<tFTPInfo>& accounts, const QByteArray& name)
-{
-    for (int i = 0; i < accounts.size(); ++i) {
-        if (accounts[i].Name == name)
-            return i;
-    }
-    return FindDuplicateAccount(accounts, name, -1);
-}
-
 // The fields as the editor holds them when OK is clicked: what the command line gives,
 // the account's current values for the rest.
 struct EditorFields
@@ -167,7 +156,7 @@ int RunAdd(CliContext& ctx)
 int NamedAccount(const CliContext& ctx, const ConfigSnapshot& snap)
 {
     QByteArray name;
-    const int index = ArgumentBytes(ctx.args.first(), name) ? FindAccount(snap.Accounts, name) : -1;
+    const int index = ArgumentBytes(ctx.args.first(), name) ? FindNamedAccount(snap.Accounts, name) : -1;
     if (index < 0)
         Refuse(QCoreApplication::translate("Cli", "There is no FTP account %1.").arg(ctx.args.first()));
     return index;

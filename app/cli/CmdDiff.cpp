@@ -9,17 +9,9 @@
 #include "SaveDiff.h"
 #include "WorkFolder.h"
 
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 namespace {
-
-// diff(1)'s statuses: 0 equal, 1 different, 2 trouble.
-namespace DiffExit {
-inline constexpr int Equal = 0;
-inline constexpr int Different = 1;
-inline constexpr int Trouble = 2;
-} // namespace DiffExit
 
 int RunDiff(CliContext& ctx)
 {
@@ -70,13 +62,7 @@ int RunDiff(CliContext& ctx)
         return DiffExit::Trouble;
 
     const SaveDiff diff = CompareForSave(local, current, recorder, fetchedFolder);
-    if (ctx.IsSet(CliOption::Json)) {
-        CliOutBytes(QJsonDocument(DiffJson(diff)).toJson(QJsonDocument::Indented));
-    } else {
-        for (const QString& line : DiffLines(diff))
-            CliOut(line);
-    }
-    return diff.Equal() ? DiffExit::Equal : DiffExit::Different;
+    return PrintDiff(ctx, diff);
 }
 
 void DiffOptions(QCommandLineParser& parser)

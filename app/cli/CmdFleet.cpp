@@ -114,8 +114,15 @@ public:
         for (const QString& f : std::as_const(m_folders))
             Clear(f);
     }
-    bool Valid() const { return m_dir.isValid(); }
-    QString Error() const { return m_dir.errorString(); }
+    // False after saying why the folder could not be created.
+    bool Ready(const QString& workFolder) const
+    {
+        if (m_dir.isValid())
+            return true;
+        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
+                   .arg(workFolder, m_dir.errorString()));
+        return false;
+    }
     // A new, empty work folder for one recorder.
     QString FolderFor(const QString& name)
     {
@@ -226,11 +233,8 @@ int RunBackup(CliContext& ctx)
         return CliExit::Failed;
     }
     Scratch scratch(ctx.workFolder);
-    if (!scratch.Valid()) {
-        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
-                   .arg(ctx.workFolder, scratch.Error()));
+    if (!scratch.Ready(ctx.workFolder))
         return CliExit::Failed;
-    }
 
     QList<InventoryRecorder> chosen;
     if (!ChosenRecorders(ctx, inventory, chosen))
@@ -373,12 +377,6 @@ int RunLog(CliContext& ctx)
 
 // ---- diff ----
 
-namespace DiffExit {
-inline constexpr int Equal = 0;
-inline constexpr int Different = 1;
-inline constexpr int Trouble = 2;
-} // namespace DiffExit
-
 // A backup as the command line names it: "~N" is the Nth backup of name before its last
 // ("~0" the last), anything else a commit id as "fleet log" prints it (or any git revision).
 bool ResolveBackup(BackupHistory& history, const QString& name, const QString& given, QString& revision)
@@ -432,11 +430,8 @@ int RunFleetDiff(CliContext& ctx)
     if (!ResolveBackup(history, name, ctx.args.value(1), from) || !ResolveBackup(history, name, ctx.args.value(2), to))
         return DiffExit::Trouble;
     Scratch scratch(ctx.workFolder);
-    if (!scratch.Valid()) {
-        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
-                   .arg(ctx.workFolder, scratch.Error()));
+    if (!scratch.Ready(ctx.workFolder))
         return DiffExit::Trouble;
-    }
     // The older configuration: FROM, or the last backup when comparing with the recorder.
     const QString olderFolder = scratch.FolderFor(QStringLiteral("older"));
     if (!history.Extract(name, againstRecorder ? QString() : from, olderFolder, nullptr, &error)) {
@@ -479,13 +474,7 @@ int RunFleetDiff(CliContext& ctx)
     if (!LoadSnapshot(older, olderFolder, *ctx.messages) || !LoadSnapshot(newer, newerFolder, *ctx.messages))
         return DiffExit::Trouble;
     const SaveDiff diff = CompareConfigurations(older, olderFolder, newer, newerFolder);
-    if (ctx.IsSet(CliOption::Json)) {
-        CliOutBytes(QJsonDocument(DiffJson(diff)).toJson(QJsonDocument::Indented));
-    } else {
-        for (const QString& line : DiffLines(diff))
-            CliOut(line);
-    }
-    return diff.Equal() ? DiffExit::Equal : DiffExit::Different;
+    return PrintDiff(ctx, diff);
 }
 
 // ---- apply ----
@@ -592,11 +581,8 @@ int RunApply(CliContext& ctx)
     if (!ChosenRecorders(ctx, inventory, chosen))
         return CliExit::Failed;
     Scratch scratch(ctx.workFolder);
-    if (!scratch.Valid()) {
-        CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
-                   .arg(ctx.workFolder, scratch.Error()));
+    if (!scratch.Ready(ctx.workFolder))
         return CliExit::Failed;
-    }
     const bool dryRun = ctx.IsSet(DryRunOption);
     const QList<FleetTarget> targets = ResolvePasswords(chosen);
     const int n = static_cast<int>(targets.size());

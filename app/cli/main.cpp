@@ -42,46 +42,24 @@ void AddGlobalOptions(QCommandLineParser& parser)
                       QCoreApplication::translate("Cli", "Print the FTP dialogue on stderr (the password masked).")});
 }
 
-// A finished text as the window's message service shows it: the fixed texts of the libraries
-// (context "Messages", marked where they are defined) translated, any other text as it is.
-QString Translated(const QString& text)
-{
-    return QCoreApplication::translate("Messages", text.toUtf8().constData());
-}
-
 // Messages go to stderr; questions are answered from --yes / --no.
 class CliMessageService final : public IMessageService
 {
 public:
     explicit CliMessageService(int answer) : m_answer(answer) {}
 
-    void ShowMessage(const QString& text) override { CliErr(Translated(text)); }
+    void ShowMessage(const QString& text) override { CliErr(TranslatedMessage(text)); }
 
     MsgResult Ask(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons) override
     {
-        const bool positive = m_answer > 0; // neither flag: the cautious answer (No, Cancel)
-        MsgResult r = MsgResult::Ok;
-        switch (buttons) {
-        case MsgButtons::Ok:
-            r = MsgResult::Ok;
-            break;
-        case MsgButtons::OkCancel:
-            r = positive ? MsgResult::Ok : MsgResult::Cancel;
-            break;
-        case MsgButtons::YesNo:
-            r = positive ? MsgResult::Yes : MsgResult::No;
-            break;
-        case MsgButtons::YesNoCancel:
-            r = positive ? MsgResult::Yes : MsgResult::No;
-            break;
-        }
-        static const char* names[] = {"OK", "Cancel", "Yes", "No"};
-        CliErr(Translated(caption) + QStringLiteral(": ") + Translated(text) + QStringLiteral(" -> ") +
-               QLatin1String(names[static_cast<int>(r)]));
+        // Neither flag: the cautious answer (No, Cancel).
+        const MsgResult r = PresetAnswer(buttons, m_answer > 0);
+        CliErr(TranslatedMessage(caption) + QStringLiteral(": ") + TranslatedMessage(text) + QStringLiteral(" -> ") +
+               AnswerName(r));
         return r;
     }
 
-    void ShowError(const QString& text) override { CliErr(Translated(text)); }
+    void ShowError(const QString& text) override { CliErr(TranslatedMessage(text)); }
 
 private:
     int m_answer;
