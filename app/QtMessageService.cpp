@@ -39,6 +39,14 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons)
     return QMessageBox::Ok;
 }
 
+// Every text shown here is plain: names, file names and replies come from users, recorders
+// and the update server, and a "<" in them must never turn into formatting.
+void Prepare(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    KeepCaptionVisible(box);
+}
+
 } // namespace
 
 void KeepCaptionVisible(QMessageBox& box)
@@ -66,14 +74,14 @@ QWidget* QtMessageService::Owner() const
 void QtMessageService::ShowMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), TranslatedMessage(text), QMessageBox::Ok, Owner());
-    KeepCaptionVisible(box);
+    Prepare(box);
     box.exec();
 }
 
 MsgResult QtMessageService::Ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
     QMessageBox box(BoxIcon(icon), TranslatedMessage(caption), TranslatedMessage(text), BoxButtons(buttons), Owner());
-    KeepCaptionVisible(box);
+    Prepare(box);
     // The first button is the default, as in the message boxes the texts were written for.
     box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
                                                                                             : QMessageBox::Ok);
@@ -94,6 +102,6 @@ MsgResult QtMessageService::Ask(const QString& text, const QString& caption, Msg
 void QtMessageService::ShowError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), TranslatedMessage(text), QMessageBox::Ok, Owner());
-    KeepCaptionVisible(box);
+    Prepare(box);
     box.exec();
 }

@@ -1594,6 +1594,10 @@ Fortfahren?</translation>
         <source>cannot start the copier %1</source>
         <translation>das Kopierprogramm %1 kann nicht gestartet werden</translation>
     </message>
+    <message>
+        <source>the signature could not be fetched: %1</source>
+        <translation>die Signatur konnte nicht geladen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>

@@ -250,8 +250,11 @@ bool VerifyDescriptor(const QByteArray& descriptor, const QByteArray& signatureF
         return refuse(QCoreApplication::translate("Messages", "the signature library cannot start"));
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return refuse(QCoreApplication::translate("Messages", "no public key"));
+    // The base64 text, optionally ended by one LF or CR LF.
     QByteArray text = signatureFile;
-    while (text.endsWith('\n') || text.endsWith('\r'))
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\n'))
         text.chop(1);
     if (text.isEmpty())
         return refuse(QCoreApplication::translate("Messages", "the signature is missing"));
@@ -562,9 +565,11 @@ bool TUpdater::FetchDescriptor()
     QByteArray signature;
     const TUpdateFailure before = m_Failure;
     const QString beforeText = m_FailureText;
-    if (!Get(m_URL + QStringLiteral(".sig"), MaxSignatureSize, &signature))
-        signature.clear(); // read below as a missing signature
-    m_Failure = before;    // a missing signature is told as a failed verification
+    if (!Get(m_URL + QStringLiteral(".sig"), MaxSignatureSize, &signature)) {
+        signature.clear(); // read below as a missing signature, with the reason it could not be fetched
+        m_SignatureFetchFailure = m_FailureText;
+    }
+    m_Failure = before; // a missing signature is told as a failed verification
     m_FailureText = beforeText;
     QFile sig(signatureFile);
     if (signature.isEmpty() || !sig.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -591,6 +596,9 @@ bool TUpdater::ReadVerifiedDescriptor()
     ReadCapped(signatureFile, MaxSignatureSize, signature);
     QString why;
     if (!VerifyDescriptor(data, signature, m_PublicKey, &why)) {
+        if (signature.isEmpty() && !m_SignatureFetchFailure.isEmpty())
+            why = QCoreApplication::translate("Messages", "the signature could not be fetched: %1")
+                      .arg(m_SignatureFetchFailure);
         // Not the maker's: nothing of it is used or kept.
         m_Failure = TUpdateFailure::None;
         Fail(TUpdateFailure::Verification, why);
@@ -612,6 +620,7 @@ bool TUpdater::CheckUpdate()
         return false;
     m_Failure = TUpdateFailure::None;
     m_FailureText.clear();
+    m_SignatureFetchFailure.clear();
     m_DescriptorRead = false;
     if (!m_HttpClient)
         m_HttpClient = std::make_unique<QNetworkAccessManager>();
@@ -619,8 +628,10 @@ bool TUpdater::CheckUpdate()
 
     if (!FetchDescriptor())
         return false;
-    if (QFileInfo::exists(m_UpdateFile))
-        ReadVerifiedDescriptor();
+    // A descriptor that fails verification ends the check as failed, even when entries of an
+    // earlier check are still listed.
+    if (QFileInfo::exists(m_UpdateFile) && !ReadVerifiedDescriptor())
+        return false;
     return m_Items && !m_Items->isEmpty();
 }
 

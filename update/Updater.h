@@ -217,6 +217,7 @@ private:
     QByteArray m_PublicKey;
     TUpdateFailure m_Failure = TUpdateFailure::None;
     QString m_FailureText;
+    QString m_SignatureFetchFailure; // why the descriptor's signature could not be fetched, if it could not
     bool m_DescriptorRead = false;
     bool m_WriteFailed = false;        // a block could not be written to OutputFile
     std::unique_ptr<HashState> m_Hash; // the digest of the current download, when one is taken

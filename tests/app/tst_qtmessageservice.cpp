@@ -14,6 +14,7 @@ private slots:
     void ask_data();
     void ask();
     void plainMessageAndError();
+    void markupIsShownAsText();
 };
 
 void TestQtMessageService::ask_data()
@@ -86,6 +87,31 @@ void TestQtMessageService::plainMessageAndError()
                                     "|" + QString::number(int(QMessageBox::Ok)),
                                 "Pellaro|Cannot create file \"x\".|" + QString::number(QMessageBox::Critical) + "|" +
                                     QString::number(int(QMessageBox::Ok))}));
+}
+
+// Texts carry names and server replies: a tag in them is shown as typed, in every kind of box.
+void TestQtMessageService::markupIsShownAsText()
+{
+    QtMessageService service;
+    const QString text =
+        QStringLiteral("The update to version 9.<font color=#ff0000 size=6>beta</font> was installed.");
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    const auto record = [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        formats << box->textFormat();
+        texts << box->text();
+        box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Yes)->click();
+    };
+    WhenModal(record);
+    service.ShowMessage(text);
+    WhenModal(record);
+    service.ShowError(text);
+    WhenModal(record);
+    service.Ask(text, QStringLiteral("Closing"), MsgIcon::Question, MsgButtons::YesNo);
+    QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText, Qt::PlainText}));
+    QCOMPARE(texts, (QStringList{text, text, text}));
 }
 
 QTEST_MAIN(TestQtMessageService)

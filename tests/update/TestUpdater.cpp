@@ -610,8 +610,10 @@ void TestUpdater::checkUpdate_verification_data()
                                                         << "does not match";
     QTest::newRow("a line added at the end") << "append"
                                              << "does not match";
+    QTest::newRow("signature ends with two line ends") << "twolf"
+                                                       << "not the base64 text of 64 bytes";
     QTest::newRow("no signature file") << "nosig"
-                                       << "missing";
+                                       << "signature could not be fetched: ";
     QTest::newRow("empty signature file") << "emptysig"
                                           << "missing";
     QTest::newRow("signed by another key") << "otherkey"
@@ -621,9 +623,11 @@ void TestUpdater::checkUpdate_verification_data()
     QTest::newRow("signature too short") << "short"
                                          << "not the base64 text of 64 bytes";
     QTest::newRow("signature file past its cap") << "hugesig"
-                                                 << "missing";
+                                                 << "signature could not be fetched: ";
     QTest::newRow("local copy changed after a good check") << "local"
                                                            << "does not match";
+    QTest::newRow("local copy changed, entries of the good check kept") << "stale"
+                                                                        << "does not match";
 }
 
 void TestUpdater::checkUpdate_verification()
@@ -640,6 +644,8 @@ void TestUpdater::checkUpdate_verification()
     QByteArray sig = ReadTestFile(served + QStringLiteral(".sig"));
     if (spoil == QLatin1String("crlf")) {
         sig = sig.trimmed() + "\r\n";
+    } else if (spoil == QLatin1String("twolf")) {
+        sig = sig.trimmed() + "\n\n";
     } else if (spoil == QLatin1String("byte")) {
         text.replace("LatestVersion=2", "LatestVersion=3");
     } else if (spoil == QLatin1String("append")) {
@@ -663,13 +669,15 @@ void TestUpdater::checkUpdate_verification()
     }
     TUpdater u;
     Prepare(u, url, QStringLiteral("1.0.0.0"));
-    if (spoil == QLatin1String("local")) {
+    const bool stale = spoil == QLatin1String("stale");
+    if (spoil == QLatin1String("local") || stale) {
         QVERIFY(u.CheckUpdate());
         // The copy changes on disk; the next check cannot fetch a new one and reads it again.
         QByteArray copy = ReadTestFile(u.UpdateFile());
         copy.replace("LatestVersion=2", "LatestVersion=9");
         QVERIFY(WriteTestFile(u.UpdateFile(), copy));
-        u.CancelUpdate();
+        if (!stale)
+            u.CancelUpdate();
         u.SetURL(QStringLiteral("file://") + m_work.path() + QStringLiteral("/nothing-here.ini"));
     }
     const bool intact = reason.isEmpty();
@@ -682,9 +690,11 @@ void TestUpdater::checkUpdate_verification()
     }
     QCOMPARE(u.Failure(), TUpdateFailure::Verification);
     QVERIFY2(u.FailureText().contains(reason), qPrintable(u.FailureText()));
-    QVERIFY(u.Items() == nullptr);
     QVERIFY(!QFileInfo::exists(u.UpdateFile()));
     QVERIFY(!QFileInfo::exists(u.UpdateFile() + QStringLiteral(".sig")));
+    if (stale)
+        return; // the entries of the verified check stay listed, as a check never empties them
+    QVERIFY(u.Items() == nullptr);
     if (spoil != QLatin1String("local")) {
         QVERIFY(u.LatestVersion().isEmpty()); // nothing of it is shown
         QCOMPARE(u.GetDescriptionCount(), 0);
@@ -1178,7 +1188,7 @@ void TestUpdater::cliCheck_data()
     QTest::newRow("time-out") << "/stall/softwupd/cli.ini" << 1 << ""
                               << "(time-out)";
     QTest::newRow("unsigned") << "/softwupd/cli-unsigned.ini" << 1 << ""
-                              << "The update information could not be verified: the signature is missing";
+                              << "The update information could not be verified: the signature could not be fetched: ";
     QTest::newRow("endless") << "/endless" << 1 << ""
                              << "larger than 1 MiB";
 }
