@@ -162,7 +162,10 @@ void TestCliMessage::infoAgreesWithPlay()
     QCOMPARE(infoErr, playErr);
     if (!refusal.isEmpty()) {
         QCOMPARE(infoExit, 1);
-        QCOMPARE(QString::fromLocal8Bit(infoErr).trimmed(), refusal.arg(current + QStringLiteral("MESS340.6")));
+        // Some refusals name the file, others do not.
+        const QString expected =
+            refusal.contains(QLatin1String("%1")) ? refusal.arg(current + QStringLiteral("MESS340.6")) : refusal;
+        QCOMPARE(QString::fromLocal8Bit(infoErr).trimmed(), expected);
         QVERIFY(infoOut.isEmpty());
         return;
     }

@@ -59,6 +59,7 @@ class TestSoundServices : public QObject
 private slots:
     void g711EncoderKnownCodes_data();
     void g711EncoderKnownCodes();
+    void silenceBytePlaysQuietest();
     void g711EncoderMatchesReference_data();
     void g711EncoderMatchesReference();
     void g711DecoderMatchesSox_data();
@@ -107,6 +108,22 @@ void TestSoundServices::g711EncoderKnownCodes()
     QFETCH(int, code);
     const auto s = static_cast<std::int16_t>(sample);
     QCOMPARE(int(tag == WaveTag::ALaw ? G711::LinearToALaw(s) : G711::LinearToMuLaw(s)), code);
+}
+
+// The byte that pads a short last block plays as the quietest sample the format has.
+void TestSoundServices::silenceBytePlaysQuietest()
+{
+    const auto quietest = [](auto decode) {
+        int best = 65536;
+        for (int c = 0; c < 256; ++c)
+            best = std::min(best, std::abs(int(decode(static_cast<std::uint8_t>(c)))));
+        return best;
+    };
+    QCOMPARE(std::abs(int(G711::ALawToLinear(SilenceByte(G711Format(WaveTag::ALaw))))), quietest(G711::ALawToLinear));
+    QCOMPARE(std::abs(int(G711::MuLawToLinear(SilenceByte(G711Format(WaveTag::MuLaw))))), 0);
+    // 8-bit PCM is unsigned: 0x80 is the middle, byte 0 full-scale negative.
+    QCOMPARE(int(SilenceByte(PcmFormat(8000, 1, 8))), 0x80);
+    QCOMPARE(int(SilenceByte(PcmFormat(8000, 2, 16))), 0);
 }
 
 void TestSoundServices::g711EncoderMatchesReference_data()
