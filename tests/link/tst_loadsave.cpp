@@ -98,6 +98,8 @@ private slots:
     void loadedFilesArePrivate();
     void saveSendsEverything();
     void saveReloadAnsweredNo();
+    void saveSettingsDownloadFails_data();
+    void saveSettingsDownloadFails();
     void saveFaxServer();
     void saveTypeMismatch();
     void saveListModeUnchanged_data();
@@ -410,6 +412,57 @@ void TestLoadSave::saveSendsEverything()
     QCOMPARE(rig.sim.CommandLog().last(), QByteArray("QUIT"));
     for (const QByteArray& c : rig.sim.CommandLog())
         QVERIFY2(!c.startsWith("TYPE") && !c.startsWith("PASV"), c.constData());
+}
+
+void TestLoadSave::saveSettingsDownloadFails_data()
+{
+    // The save fetches the recorder's CFG.USR into the local copy to patch its list mode.
+    QTest::addColumn<bool>("onRecorder");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("localKept");
+    // The recorder's file is larger than the simulator lets through; the uploads are smaller.
+    QTest::newRow("transfer dropped: the local file stays whole")
+        << true << QStringList{"--drop-after", "1000"} << QStringLiteral("Connection closed suddenly") << true;
+    QTest::newRow("missing on the recorder: the local file goes")
+        << false << QStringList{} << QStringLiteral("File CFG.USR not found") << false;
+}
+
+void TestLoadSave::saveSettingsDownloadFails()
+{
+    QFETCH(bool, onRecorder);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, message);
+    QFETCH(bool, localKept);
+    Rig rig;
+    const QByteArray remote = Cfg8 + QByteArray(3000, 'r') + '\r';
+    if (onRecorder)
+        rig.sim.PutFile("CFG.USR", remote);
+    simArgs << "--report"
+            << "SV-300";
+    QVERIFY2(rig.Start(simArgs), qPrintable(rig.sim.Error));
+    FillForSave(rig);
+    // The local copy as the save writes it before connecting.
+    QVERIFY(WriteTestFile(rig.wf.current() + "CFG.USR", "a\rb\rc\r0\re\r0\r0\rlocal\r"));
+    QVERIFY(SaveSnapshot(rig.snap, rig.wf.current(), rig.msg));
+    const QByteArray local = ReadTestFile(rig.wf.current() + "CFG.USR");
+    QVERIFY(local.contains("local"));
+
+    TSaveProcedure(*rig.parts).ButtonUpdateFaxServerClick();
+    QVERIFY2(rig.msg.Texts().contains(message), qPrintable(rig.msg.Texts().join('|')));
+    QCOMPARE(rig.Sent("RETR"), QList<QByteArray>{"RETR CFG.USR"});
+    if (localKept)
+        QCOMPARE(ReadTestFile(rig.wf.current() + "CFG.USR"), local);
+    else
+        QVERIFY(!QFile::exists(rig.wf.current() + "CFG.USR"));
+    // Nothing half-fetched is left beside the local copy, and the old local file never
+    // replaces the recorder's.
+    QCOMPARE(FilesIn(rig.wf.current()), localKept
+                                            ? (QStringList{"BLACK.TXT", "CFG.USR", "USR.ADMIN", "USR.B", "osreply.txt"})
+                                            : (QStringList{"BLACK.TXT", "USR.ADMIN", "USR.B", "osreply.txt"}));
+    QVERIFY(!rig.Sent("STOR").contains("STOR CFG.USR"));
+    if (onRecorder)
+        QCOMPARE(rig.sim.FileData("CFG.USR"), remote);
 }
 
 void TestLoadSave::saveReloadAnsweredNo()
