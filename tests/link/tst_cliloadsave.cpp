@@ -72,6 +72,10 @@ void TestCliLoadSave::loadThenSave()
     QVERIFY(!sim.HasFile("USR.JOHN"));
     QCOMPARE(sim.FileData("USR.NEW"), QByteArray("n\r\n5550000\r\n"));
     QVERIFY(sim.Commands().contains("LIST [K]824344"));
+    // The save shows every progress position as well, in order.
+    const qsizetype first = r.err.indexOf("[ 10%]");
+    QVERIFY2(first >= 0, r.err.constData());
+    QVERIFY2(first < r.err.indexOf("[ 20%]"), r.err.constData());
 }
 
 void TestCliLoadSave::saveQuestionsFollowTheFlags()
