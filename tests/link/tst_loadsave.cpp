@@ -33,6 +33,14 @@ public:
     QStringList texts;
 };
 
+unsigned PermissionsOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
 const QByteArray Cfg8 = "a\rb\rc\r0\re\r0\r0\rh\r"; // list mode 0 for both recorder types
 
 // One recorder, one work folder and everything a procedure needs.
@@ -386,6 +394,10 @@ void TestLoadSave::saveSendsEverything()
     QVERIFY2(rig.Start({"--report", "SV-300 IST1"}), qPrintable(rig.sim.Error));
     FillForSave(rig);
     QVERIFY(WriteTestFile(rig.wf.current() + "MESS340.6", "short message"));
+    // A key commands' output left readable by others by some earlier program.
+    QVERIFY(WriteTestFile(rig.wf.path() + "TEMP.TXT", "old"));
+    QVERIFY(QFile::setPermissions(rig.wf.path() + "TEMP.TXT", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     QVERIFY(TSaveProcedure(*rig.parts).ButtonUpdateFaxServerClick());
     QVERIFY(!rig.snap.Modified);
@@ -404,6 +416,9 @@ void TestLoadSave::saveSendsEverything()
     QCOMPARE(rig.sim.FileData("BLACK.TXT"), QByteArray("123\r\n456\r\n"));
     QCOMPARE(rig.sim.FileData("CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
     QCOMPARE(ReadTestFile(rig.wf.current() + "CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
+    // The files the save received are the user's alone, like every file of the work folder.
+    QCOMPARE(PermissionsOf(rig.wf.path() + "TEMP.TXT"), 0600u);
+    QCOMPARE(PermissionsOf(rig.wf.current() + "CFG.USR"), 0600u);
     QCOMPARE(rig.Sent("LIST"),
              (QList<QByteArray>{"LIST USR.*", "LIST [K]824344", "LIST [K]8741410D4344", "LIST [K]42"}));
     QCOMPARE(rig.pauses, QList<int>{2000});
