@@ -24,13 +24,14 @@ MessagePlacement PlaceMessageFile(const QString& recording, const QString& curre
         p.errorText = recording + QStringLiteral(": ") + in.errorString();
         return p;
     }
+    // The local copy's files are private to the user, like the rest of the work folder: the
+    // file is made so while still empty under its temporary name, before any byte is written.
     QSaveFile out(currentFolder + p.name);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(bytes) != bytes.size() || !out.commit()) {
         p.errorText = currentFolder + p.name + QStringLiteral(": ") + out.errorString();
         return p;
     }
-    // The local copy's files are private to the user, like the rest of the work folder.
-    QFile::setPermissions(currentFolder + p.name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     p.copied = true;
     const QString otherPath = currentFolder + other;
     QFile otherFile(otherPath);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 const QByteArray StagedFolderWrite::TempPrefix = QByteArrayLiteral(".pellaro-staged-");
+bool StagedFolderWrite::HardLinksUnavailableForTest = false;
 
 StagedFolderWrite::StagedFolderWrite(const QString& folder) : m_folder(folder), m_native(QFile::encodeName(folder))
 {
@@ -94,6 +95,50 @@ bool StagedFolderWrite::Stage(const QByteArray& name, const QByteArray& data, QS
     return true;
 }
 
+// A second hard link to the file e replaces; where the file system has none, a copy of it
+// under a temporary name, on the disk before any final name changes.
+bool StagedFolderWrite::Backup(Entry& e, int& errnum)
+{
+    const QByteArray target = Path(e.name);
+    const QByteArray backup = NewTempName();
+    const QByteArray backupPath = Path(backup);
+    if (!HardLinksUnavailableForTest) {
+        if (::link(target.constData(), backupPath.constData()) == 0) {
+            e.backup = backup;
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+            errnum = errno;
+            return false;
+        }
+    }
+    QByteArray data;
+    if (!NativeFs::Read(target, data, errnum))
+        return false;
+    struct stat st
+    {
+    };
+    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : NativeFs::PrivateFileMode;
+    const int fd = ::open(backupPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NativeFs::PrivateFileMode);
+    if (fd < 0) {
+        errnum = errno;
+        return false;
+    }
+    e.backup = backup; // from here on Discard removes it
+    // The restored file keeps the permissions it had, where the file system keeps any.
+    ::fchmod(fd, mode);
+    bool ok = NativeFs::WriteAll(fd, data, errnum);
+    if (ok && ::fsync(fd) != 0) {
+        errnum = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        errnum = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 bool StagedFolderWrite::Commit(const QSet<QByteArray>& keep, QString* error)
 {
     // The file names present before, to know what the new content no longer has.
@@ -120,18 +165,21 @@ bool StagedFolderWrite::Commit(const QSet<QByteArray>& keep, QString* error)
         return false;
     }
 
-    // A second link to every file about to be replaced, so that a rename failing part-way
-    // can put the old ones back. A file system without hard links commits without them.
+    // A backup of every file about to be replaced, so that a rename failing part-way can put
+    // the old ones back. Without one the commit does not begin.
     for (Entry& e : m_entries) {
-        const QByteArray target = Path(e.name);
-        if (!NativeFs::Exists(target))
+        struct stat st
+        {
+        };
+        // A name that cannot be looked up counts as taken, unless it certainly is not.
+        e.existed = ::lstat(Path(e.name).constData(), &st) == 0 ||
+                    (errno != ENOENT && errno != ENAMETOOLONG && errno != ENOTDIR);
+        if (!e.existed)
             continue;
-        const QByteArray backup = NewTempName();
-        if (::link(target.constData(), Path(backup).constData()) == 0) {
-            e.backup = backup;
-        } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+        int reason = 0;
+        if (!Backup(e, reason)) {
             if (error)
-                *error = CannotCreateText(Shown(e.name), errno);
+                *error = CannotCreateText(Shown(e.name), reason);
             Discard();
             ::close(dir);
             return false;
@@ -146,13 +194,14 @@ bool StagedFolderWrite::Commit(const QSet<QByteArray>& keep, QString* error)
         }
         if (error)
             *error = CannotCreateText(Shown(e.name), errno);
-        // Undo the renames done so far.
+        // Undo the renames done so far: the old files return, the new names go. A name that
+        // existed before is never removed.
         for (qsizetype j = i - 1; j >= 0; --j) {
             Entry& done = m_entries[j];
             if (!done.backup.isEmpty()) {
                 if (::rename(Path(done.backup).constData(), Path(done.name).constData()) == 0)
                     done.backup.clear();
-            } else {
+            } else if (!done.existed) {
                 NativeFs::Remove(Path(done.name));
             }
         }

@@ -34,16 +34,22 @@ public:
     // The leftovers of an interrupted write carry this prefix; never a configuration name.
     static const QByteArray TempPrefix;
 
+    // For tests only: commit as on a file system without hard links (FAT, exFAT, some
+    // network shares), where the files about to be replaced are backed up by copying.
+    static bool HardLinksUnavailableForTest;
+
 private:
     struct Entry
     {
         QByteArray name;
-        QByteArray temp;   // staged data
-        QByteArray backup; // a second link to the file it replaces, while committing
+        QByteArray temp;      // staged data
+        QByteArray backup;    // a second link to (or a copy of) the file it replaces, while committing
+        bool existed = false; // the final name was taken when the commit began
     };
     QByteArray Path(const QByteArray& name) const;
     QString Shown(const QByteArray& name) const;
     QByteArray NewTempName();
+    bool Backup(Entry& e, int& errnum);
     void Discard();
 
     QString m_folder;

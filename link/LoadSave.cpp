@@ -6,13 +6,17 @@
 #include "NativeFs.h"
 #include "RecorderRules.h"
 #include "ReplyCapture.h"
+#include "StagedWrite.h"
 #include "TransferRules.h"
+#include "Unitstring.h"
 #include "WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -83,13 +87,27 @@ bool TRecorderTransfer::DownloadFile(const QByteArray& name, bool reportMissing,
     TFtpClient& ftp = m_parts.Ftp;
     m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Downloading %1").arg(Shown(name)));
     ftp.HostFileName = name;
-    SetLocalFile(ftp, folder, name);
+    // The file arrives under a temporary name and replaces the local one only once complete,
+    // so that a transfer failing part-way keeps the old file whole. Messages name the file.
+    const QByteArray target = NativeFs::Join(folder, name);
+    const QByteArray temp = NativeFs::Join(folder, StagedFolderWrite::TempPrefix + "download");
+    ftp.LocalFileName = NativeFs::Display(folder, name);
+    ftp.LocalFileNative = temp;
     ftp.Get();
     const int code = ftp.StatusCode();
-    if (code == FtpCode::TransferComplete)
-        return true;
-    NativeFs::Remove(ftp.LocalFileNative);
+    if (code == FtpCode::TransferComplete) {
+        if (::rename(temp.constData(), target.constData()) == 0)
+            return true;
+        const int errnum = errno;
+        NativeFs::Remove(temp);
+        m_transferFailed = true;
+        m_parts.Messages.ShowError(CannotCreateText(ftp.LocalFileName, errnum));
+        return false;
+    }
+    NativeFs::Remove(temp);
     if (code == FtpCode::FileNotFound) {
+        // The recorder has no such file: neither has the copy.
+        NativeFs::Remove(target);
         if (!reportMissing)
             return true;
         m_parts.Messages.ShowMessage(QCoreApplication::translate("Messages", "File %1 not found").arg(Shown(name)));
@@ -318,9 +336,11 @@ bool TSaveProcedure::SendConfiguration()
         return false;
     bool reloadDue = false;
     if (!fax) {
-        DownloadFile("CFG.USR", true, CurrentFolder());
+        // Only the recorder's own settings are patched and sent back: after a failed download
+        // the local file is the old copy, which must not replace the recorder's.
+        const bool fetched = DownloadFile("CFG.USR", true, CurrentFolder());
         const QString cfg = CurrentFolder() + ConfigFiles::Settings;
-        if (QFile::exists(cfg)) {
+        if (fetched && QFile::exists(cfg)) {
             LineList lines;
             QString error;
             if (!LoadLines(lines, cfg, &error)) {

@@ -59,6 +59,7 @@ public:
     // local file name are left out. Empty when the listing fails (see ListingFailed()).
     QList<QByteArray> ListAccountFiles();
     // Fetches name into folder. True when fetched, or missing (550) and not to be reported.
+    // The local file is replaced only by a complete download; a missing one removes it.
     bool DownloadFile(const QByteArray& name, bool reportMissing, const QString& folder);
     // Sends a key sequence as a "[K]..." listing into TEMP.TXT; the reply is ignored.
     void SendKeyCommand(const QByteArray& keyBytes);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,6 +184,7 @@ private slots:
     void openEditorCommittedOnEveryPath_data();
     void openEditorCommittedOnEveryPath();
     void ixtaListModeSurvivesFileSave();
+    void fileSaveWhileFolderLocked();
     void checkUpdate_data();
     void checkUpdate();
     void updateOutcomeToldOnceAtStart_data();
@@ -1044,6 +1046,56 @@ void TestMainWindow::openEditorCommittedOnEveryPath()
         QCOMPARE(w->Snapshot().Numbers, QList<QByteArray>{"999"});
     }
     QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+}
+
+void TestMainWindow::fileSaveWhileFolderLocked()
+{
+    // Another Pellaro program holds the work folder: File > Save waits its time, then says
+    // who holds it and leaves the local copy as it was. An idle window holds no lock.
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "555\r\n"));
+    WriteAccount(work.current(), "ANNA", "pw", "1");
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    QVERIFY(!QFile::exists(work.path() + "pellaro.lock"));
+    w->Snapshot().Numbers = {"999"};
+    w->Snapshot().Modified = true;
+    w->ShowSnapshot();
+    const auto before = FolderContents(work.current());
+
+    // The lock taken the way a Pellaro program takes it: flock on the file, its pid in it.
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, os, socket, sys, time\n"
+                                 "f = open(sys.argv[1], 'w')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "f.write('%d\\nholder\\n%s\\n' % (os.getpid(), socket.gethostname()))\n"
+                                 "f.flush(); print('held', flush=True); time.sleep(30)\n"),
+                  work.path() + "pellaro.lock"});
+    QVERIFY(holder.waitForReadyRead(10000));
+    auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    Save1(w)->trigger();
+    QCOMPARE(run->messages.entries.size(), 1);
+    const QString text = run->messages.entries[0].text;
+    QVERIFY2(text.contains(
+                 QStringLiteral("is in use by another Pellaro program (holder, process %1)").arg(holder.processId())),
+             qPrintable(text));
+    QCOMPARE(FolderContents(work.current()), before);
+    QVERIFY(w->Snapshot().Modified);
+
+    // The holder gone, the same save goes through and the lock is given back.
+    stopHolder.dismiss();
+    holder.kill();
+    holder.waitForFinished();
+    run->messages.Clear();
+    Save1(w)->trigger();
+    QCOMPARE(run->messages.Texts(), QStringList{});
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+    QVERIFY(!QFile::exists(work.path() + "pellaro.lock"));
 }
 
 void TestMainWindow::ixtaListModeSurvivesFileSave()

@@ -97,6 +97,7 @@ class TestWindowTransfer : public QObject
 private slots:
     void loadThroughTheWindow();
     void saveThroughTheWindow();
+    void saveCommitsTheOpenEditor();
     void cancelledLoadKeepsTheLocalCopy();
     void cancelledSaveStaysModified();
     void closeDuringLoadCancelsItFirst();
@@ -187,6 +188,46 @@ void TestWindowTransfer::saveThroughTheWindow()
     const QString status = w->statusBar()->currentMessage();
     QVERIFY2(Matches(status, "Saved to 127\\.0\\.0\\.1 at \\d\\d:\\d\\d"), qPrintable(status));
     QVERIFY(!w->isWindowModified());
+}
+
+void TestWindowTransfer::saveCommitsTheOpenEditor()
+{
+    // A number typed into the list's open in-place editor is part of what the save sends.
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "USR.ADMIN", "pw\r\n1\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "osreply.txt", "SV-300\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "BLACK.TXT", "555\r\n"));
+    auto run = Start(work.path());
+    TFormServerSetup* w = run->w();
+    PageControl1(w)->setCurrentIndex(2);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Another window is active: the editor never holds the keyboard focus, so that no focus
+    // change (the tabs are disabled during the transfer) commits it on the save's behalf.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTreeWidget* view = NumberListView(w);
+    QCOMPARE(Names(view), QStringList{"555"});
+    view->setCurrentItem(view->topLevelItem(0));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->findChild<QLineEdit*>(QStringLiteral("NumberEditor"));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("999"));
+
+    QString title;
+    Login(sim, &title);
+    ButtonUpdateFaxServer3(w)->click();
+    QCOMPARE(title, QStringLiteral("Save to Sonvault: Login"));
+    QCOMPARE(run->messages.Texts(), QStringList{"File CFG.USR not found"}); // none on this recorder
+    QCOMPARE(sim.FileData("BLACK.TXT"), QByteArray("999\r\n"));
+    QCOMPARE(ReadTestFile(work.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+    QCOMPARE(Names(view), QStringList{"999"});
 }
 
 void TestWindowTransfer::cancelledLoadKeepsTheLocalCopy()

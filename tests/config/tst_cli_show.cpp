@@ -7,7 +7,22 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
+
+unsigned PermissionsOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+bool SetPermissions(const QString& path, unsigned mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
 
 CliRun Cli(const QStringList& args)
 {
@@ -24,6 +39,7 @@ private slots:
     void jsonOfFolder();
     void emptyFolderAndTable();
     void failures();
+    void widePermissionsMadePrivate();
 };
 
 void TestCliShow::jsonOfFolder()
@@ -105,6 +121,39 @@ void TestCliShow::failures()
     r = Cli({"--version"});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains("1.0.0.0"));
+}
+
+void TestCliShow::widePermissionsMadePrivate()
+{
+    // A work folder from an older program, readable by everyone: any command makes it the
+    // user's alone (the local copy holds passwords) and says so once per folder.
+    TempWorkFolder wf;
+    const QStringList folders{wf.path(), wf.get(), wf.current()};
+    const QStringList files{wf.path() + "TEMP.TXT", wf.get() + "USR.OLD", wf.current() + "USR.JOHN",
+                            wf.current() + "BLACK.TXT"};
+    for (const QString& file : files) {
+        QVERIFY(WriteTestFile(file, "x\r\n1\r\n"));
+        QVERIFY(SetPermissions(file, 0644));
+    }
+    for (const QString& folder : folders)
+        QVERIFY(SetPermissions(folder, 0755));
+
+    CliRun r = Cli({"--workfolder", wf.path(), "show"});
+    QCOMPARE(r.exitCode, 0);
+    for (const QString& folder : folders)
+        QCOMPARE(PermissionsOf(folder), 0700u);
+    for (const QString& file : files)
+        QCOMPARE(PermissionsOf(file), 0600u);
+    QByteArray told;
+    for (const QString& folder : folders)
+        told += "Made the folder \"" + folder.toLocal8Bit() + "\" private: it holds the recorder's passwords.\n";
+    QVERIFY2(r.err.startsWith(told), r.err.constData());
+    QVERIFY(r.out.contains("JOHN"));
+
+    // Nothing left to change: nothing said.
+    r = Cli({"--workfolder", wf.path(), "show"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(!r.err.contains("Made the folder"), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliShow)

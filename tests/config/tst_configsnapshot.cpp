@@ -2,6 +2,7 @@
 #include "FileLimits.h"
 #include "NativeFs.h"
 #include "ScriptedMessageService.h"
+#include "StagedWrite.h"
 #include "TestFolders.h"
 
 #include <QtTest>
@@ -443,19 +444,28 @@ void TestConfigSnapshot::saveAllOrNothing_data()
 {
     // Each fault hits a file after others were already written: the folder must stay as it was.
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("hardLinks"); // false: the old files are backed up by copying
     QTest::addColumn<QString>("message");
     QTest::newRow("folder in place of the second account")
-        << "folder" << QStringLiteral("Cannot create file \"%1USR.B\". Is a directory");
+        << "folder" << true << QStringLiteral("Cannot create file \"%1USR.B\". Is a directory");
     QTest::newRow("file-size limit at the third file")
-        << "fsize" << QStringLiteral("Cannot write file \"%1USR.B\". File too large");
+        << "fsize" << true << QStringLiteral("Cannot write file \"%1USR.B\". File too large");
+    // The name passes the file-name check and fails only when renamed into place, after
+    // osreply.txt, USR.A and USR.B were: the renames done are undone.
+    const QString tooLong = QStringLiteral("Cannot create file \"%1USR.") + QString(300, QLatin1Char('C')) +
+                            QStringLiteral("\". File name too long");
+    QTest::newRow("a name too long fails at the rename") << "long name" << true << tooLong;
+    QTest::newRow("a name too long fails at the rename, no hard links") << "long name" << false << tooLong;
 }
 
 void TestConfigSnapshot::saveAllOrNothing()
 {
     QFETCH(QString, fault);
+    QFETCH(bool, hardLinks);
     QFETCH(QString, message);
     TempWorkFolder wf;
     FillLocalCopy(wf.current());
+    QVERIFY(WriteTestFile(wf.current() + "USR.A", "old\r\n7\r\n")); // replaced by the save
     ConfigSnapshot s;
     s.DeviceReport = "SV-300";
     s.RecorderType = 1;
@@ -464,6 +474,8 @@ void TestConfigSnapshot::saveAllOrNothing()
     s.Numbers = {"999"};
     if (fault == "folder")
         QVERIFY(QDir(wf.current()).mkdir("USR.B"));
+    if (fault == "long name")
+        s.Accounts[2].Name = QByteArray(300, 'C');
     const auto before = FolderContents(wf.current());
     ScriptedMessageService msg;
     {
@@ -472,7 +484,10 @@ void TestConfigSnapshot::saveAllOrNothing()
             limit = std::make_unique<ScopedFileSizeLimit>(4096);
             QVERIFY(limit->IsSet());
         }
-        QVERIFY(!SaveSnapshot(s, wf.current(), msg));
+        StagedFolderWrite::HardLinksUnavailableForTest = !hardLinks;
+        const bool saved = SaveSnapshot(s, wf.current(), msg);
+        StagedFolderWrite::HardLinksUnavailableForTest = false;
+        QVERIFY(!saved);
     }
     QCOMPARE(msg.Texts(), QStringList{message.arg(wf.current())});
     QCOMPARE(FolderContents(wf.current()), before); // no temporary file left, nothing replaced
@@ -481,10 +496,13 @@ void TestConfigSnapshot::saveAllOrNothing()
     // Once the fault is gone the same save goes through, with the usual result.
     if (fault == "folder")
         QVERIFY(QDir(wf.current()).rmdir("USR.B"));
+    if (fault == "long name")
+        s.Accounts[2].Name = "C";
     QVERIFY(SaveSnapshot(s, wf.current(), msg));
     QCOMPARE(FilesIn(wf.current()),
              (QStringList{"BLACK.TXT", "CFG.USR", "MESS340.6", "USR.A", "USR.B", "USR.C", "osreply.txt"}));
     QCOMPARE(Bytes(wf.current() + "BLACK.TXT"), QByteArray("999\r\n"));
+    QCOMPARE(Bytes(wf.current() + "USR.A"), QByteArray("p\r\n1\r\n"));
 }
 
 void TestConfigSnapshot::saveOnFullDisk()

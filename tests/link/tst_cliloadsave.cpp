@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -43,6 +44,7 @@ private slots:
     void loadGoesOnWhenLocalCopyUnreadable();
     void saveRefusesUnlistableLocalCopy();
     void twoSavesAtOnceKeepEveryAccount();
+    void saveRefusedWhileFolderLocked();
     void fileSizeLimitIsAnError();
 };
 
@@ -72,6 +74,10 @@ void TestCliLoadSave::loadThenSave()
     QVERIFY(!sim.HasFile("USR.JOHN"));
     QCOMPARE(sim.FileData("USR.NEW"), QByteArray("n\r\n5550000\r\n"));
     QVERIFY(sim.Commands().contains("LIST [K]824344"));
+    // The save shows every progress position as well, in order.
+    const qsizetype first = r.err.indexOf("[ 10%]");
+    QVERIFY2(first >= 0, r.err.constData());
+    QVERIFY2(first < r.err.indexOf("[ 20%]"), r.err.constData());
 }
 
 void TestCliLoadSave::saveQuestionsFollowTheFlags()
@@ -196,6 +202,32 @@ void TestCliLoadSave::twoSavesAtOnceKeepEveryAccount()
         QVERIFY2(sim.HasFile(QStringLiteral("USR.U%1").arg(i)), qPrintable(QString::number(i)));
     QCOMPARE(FilesIn(work.current()).size(), accounts + 3); // + ADMIN, BLACK.TXT, osreply.txt
     QVERIFY(!QFile::exists(work.path() + "pellaro.lock"));
+}
+
+void TestCliLoadSave::saveRefusedWhileFolderLocked()
+{
+    // Another program (this test) holds the work folder: the save waits its time, then
+    // names the holder and ends without contacting the recorder or changing the local copy.
+    RecorderSim sim;
+    sim.AddAccount("ADMIN", "pw", "1");
+    QVERIFY2(sim.Start({"--report", "SV-300"}), qPrintable(sim.Error));
+    TempWorkFolder work;
+    QVERIFY(WriteTestFile(work.current() + "USR.ADMIN", "pw\r\n1\r\n"));
+    QVERIFY(WriteTestFile(work.current() + "USR.NEW", "n\r\n2\r\n"));
+    const auto before = FolderContents(work.current());
+    QLockFile lock(work.path() + "pellaro.lock");
+    QVERIFY(lock.tryLock(0));
+
+    const CliRun r = RunCli(QStringList{"--workfolder", work.path(), "--yes", "save"} + Target(sim));
+    QCOMPARE(r.exitCode, 1);
+    const QByteArray inUse = QStringLiteral("is in use by another Pellaro program (%1, process %2)")
+                                 .arg(QCoreApplication::applicationName())
+                                 .arg(QCoreApplication::applicationPid())
+                                 .toLocal8Bit();
+    QVERIFY2(r.err.contains(inUse), r.err.constData());
+    QCOMPARE(sim.CommandLog(), QList<QByteArray>{});
+    QVERIFY(!sim.HasFile("USR.NEW"));
+    QCOMPARE(FolderContents(work.current()), before);
 }
 
 void TestCliLoadSave::fileSizeLimitIsAnError()

@@ -33,6 +33,14 @@ public:
     QStringList texts;
 };
 
+unsigned PermissionsOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
 const QByteArray Cfg8 = "a\rb\rc\r0\re\r0\r0\rh\r"; // list mode 0 for both recorder types
 
 // One recorder, one work folder and everything a procedure needs.
@@ -98,6 +106,8 @@ private slots:
     void loadedFilesArePrivate();
     void saveSendsEverything();
     void saveReloadAnsweredNo();
+    void saveSettingsDownloadFails_data();
+    void saveSettingsDownloadFails();
     void saveFaxServer();
     void saveTypeMismatch();
     void saveListModeUnchanged_data();
@@ -384,6 +394,10 @@ void TestLoadSave::saveSendsEverything()
     QVERIFY2(rig.Start({"--report", "SV-300 IST1"}), qPrintable(rig.sim.Error));
     FillForSave(rig);
     QVERIFY(WriteTestFile(rig.wf.current() + "MESS340.6", "short message"));
+    // A key commands' output left readable by others by some earlier program.
+    QVERIFY(WriteTestFile(rig.wf.path() + "TEMP.TXT", "old"));
+    QVERIFY(QFile::setPermissions(rig.wf.path() + "TEMP.TXT", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     QVERIFY(TSaveProcedure(*rig.parts).ButtonUpdateFaxServerClick());
     QVERIFY(!rig.snap.Modified);
@@ -402,6 +416,9 @@ void TestLoadSave::saveSendsEverything()
     QCOMPARE(rig.sim.FileData("BLACK.TXT"), QByteArray("123\r\n456\r\n"));
     QCOMPARE(rig.sim.FileData("CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
     QCOMPARE(ReadTestFile(rig.wf.current() + "CFG.USR"), QByteArray("a\rb\rc\r2\re\r0\r0\rh\r"));
+    // The files the save received are the user's alone, like every file of the work folder.
+    QCOMPARE(PermissionsOf(rig.wf.path() + "TEMP.TXT"), 0600u);
+    QCOMPARE(PermissionsOf(rig.wf.current() + "CFG.USR"), 0600u);
     QCOMPARE(rig.Sent("LIST"),
              (QList<QByteArray>{"LIST USR.*", "LIST [K]824344", "LIST [K]8741410D4344", "LIST [K]42"}));
     QCOMPARE(rig.pauses, QList<int>{2000});
@@ -410,6 +427,57 @@ void TestLoadSave::saveSendsEverything()
     QCOMPARE(rig.sim.CommandLog().last(), QByteArray("QUIT"));
     for (const QByteArray& c : rig.sim.CommandLog())
         QVERIFY2(!c.startsWith("TYPE") && !c.startsWith("PASV"), c.constData());
+}
+
+void TestLoadSave::saveSettingsDownloadFails_data()
+{
+    // The save fetches the recorder's CFG.USR into the local copy to patch its list mode.
+    QTest::addColumn<bool>("onRecorder");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("localKept");
+    // The recorder's file is larger than the simulator lets through; the uploads are smaller.
+    QTest::newRow("transfer dropped: the local file stays whole")
+        << true << QStringList{"--drop-after", "1000"} << QStringLiteral("Connection closed suddenly") << true;
+    QTest::newRow("missing on the recorder: the local file goes")
+        << false << QStringList{} << QStringLiteral("File CFG.USR not found") << false;
+}
+
+void TestLoadSave::saveSettingsDownloadFails()
+{
+    QFETCH(bool, onRecorder);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, message);
+    QFETCH(bool, localKept);
+    Rig rig;
+    const QByteArray remote = Cfg8 + QByteArray(3000, 'r') + '\r';
+    if (onRecorder)
+        rig.sim.PutFile("CFG.USR", remote);
+    simArgs << "--report"
+            << "SV-300";
+    QVERIFY2(rig.Start(simArgs), qPrintable(rig.sim.Error));
+    FillForSave(rig);
+    // The local copy as the save writes it before connecting.
+    QVERIFY(WriteTestFile(rig.wf.current() + "CFG.USR", "a\rb\rc\r0\re\r0\r0\rlocal\r"));
+    QVERIFY(SaveSnapshot(rig.snap, rig.wf.current(), rig.msg));
+    const QByteArray local = ReadTestFile(rig.wf.current() + "CFG.USR");
+    QVERIFY(local.contains("local"));
+
+    TSaveProcedure(*rig.parts).ButtonUpdateFaxServerClick();
+    QVERIFY2(rig.msg.Texts().contains(message), qPrintable(rig.msg.Texts().join('|')));
+    QCOMPARE(rig.Sent("RETR"), QList<QByteArray>{"RETR CFG.USR"});
+    if (localKept)
+        QCOMPARE(ReadTestFile(rig.wf.current() + "CFG.USR"), local);
+    else
+        QVERIFY(!QFile::exists(rig.wf.current() + "CFG.USR"));
+    // Nothing half-fetched is left beside the local copy, and the old local file never
+    // replaces the recorder's.
+    QCOMPARE(FilesIn(rig.wf.current()), localKept
+                                            ? (QStringList{"BLACK.TXT", "CFG.USR", "USR.ADMIN", "USR.B", "osreply.txt"})
+                                            : (QStringList{"BLACK.TXT", "USR.ADMIN", "USR.B", "osreply.txt"}));
+    QVERIFY(!rig.Sent("STOR").contains("STOR CFG.USR"));
+    if (onRecorder)
+        QCOMPARE(rig.sim.FileData("CFG.USR"), remote);
 }
 
 void TestLoadSave::saveReloadAnsweredNo()

@@ -473,14 +473,22 @@ void TestMessageCli::placeMessageFile()
     const QString recording = wf.path() + QStringLiteral("announce.wav");
     QVERIFY(WriteTestFile(recording, "new recording"));
     QVERIFY(WriteTestFile(wf.current() + QStringLiteral("MESS340.WAV"), "old long"));
+    const auto privateMode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     MessagePlacement p = PlaceMessageFile(recording, wf.current(), 29);
     QVERIFY(p.copied && p.otherRemoved);
     QCOMPARE(p.name, QStringLiteral("MESS340.6"));
     QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
     QCOMPARE(ReadTestFile(wf.current() + p.name), QByteArray("new recording"));
+    QCOMPARE(QFile::permissions(wf.current() + p.name), privateMode);
+    // Replacing a file readable by others: the new one is private all the same.
+    QVERIFY(WriteTestFile(wf.current() + QStringLiteral("MESS340.WAV"), "old long"));
+    QVERIFY(QFile::setPermissions(wf.current() + QStringLiteral("MESS340.WAV"),
+                                  privateMode | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     p = PlaceMessageFile(recording, wf.current(), 30);
     QCOMPARE(p.name, QStringLiteral("MESS340.WAV"));
     QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.WAV"});
+    QCOMPARE(QFile::permissions(wf.current() + p.name), privateMode);
 
     // A recording that cannot be read: nothing is replaced or removed.
     p = PlaceMessageFile(wf.path() + QStringLiteral("missing.wav"), wf.current(), 3);
