@@ -1000,6 +1000,10 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
         <source>remove the password of recorder NAME from the desktop keyring</source>
         <translation>das Passwort des Rekorders NAME aus dem Schlüsselbund des Desktops entfernen</translation>
     </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>Diese Hilfe anzeigen.</translation>
+    </message>
 </context>
 <context>
     <name>Fleet</name>

@@ -286,7 +286,10 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(Summary(def));
-    parser.addHelpOption();
+    // -h, --help and -? only: Qt's addHelpOption() would add --help-all as well, and that one
+    // would be accepted as an option and the command run.
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                      QCoreApplication::translate("Cli", "Show this help.")});
     AddGlobalOptions(parser);
     if (def.options)
         def.options(parser);

@@ -106,6 +106,12 @@ void TestCliEdit::conventions_data()
                                     << QByteArray("pellaro-cli show: Unknown option 'bogus'.");
     QTest::newRow("unknown option before the command")
         << QStringList{"--bogus", "show"} << 2 << QByteArray() << QByteArray("unknown option --bogus");
+    QTest::newRow("-? is help") << QStringList{"number", "clear", "-?"} << 0
+                                << QByteArray("Usage: pellaro-cli number clear [options]") << QByteArray();
+    QTest::newRow("--help-all is no option, the command does not run")
+        << QStringList{"number", "clear", "--help-all"} << 2 << QByteArray() << QByteArray("Unknown option 'help-all'");
+    QTest::newRow("--help-all is no option, fleet") << QStringList{"fleet", "password", "clear", "--help-all"} << 2
+                                                    << QByteArray() << QByteArray("Unknown option 'help-all'");
     QTest::newRow("option of another command")
         << QStringList{"account", "list", "--dry-run"} << 2 << QByteArray() << QByteArray("Unknown option 'dry-run'");
     QTest::newRow("missing argument") << QStringList{"account", "add"} << 2 << QByteArray()
@@ -140,6 +146,7 @@ void TestCliEdit::conventions()
     QVERIFY2(r.exitCode == exitCode, r.err.constData());
     QVERIFY2(r.out.contains(out), r.out.constData());
     QVERIFY2(r.err.contains(err), r.err.constData());
+    QVERIFY(!r.out.contains("--help-all")); // no help page offers it
     if (exitCode == 2)
         QVERIFY(r.out.isEmpty());                   // errors and usage go to stderr
     QCOMPARE(FilesIn(wf.current()), QStringList{}); // no command of the table writes anything
