@@ -1598,6 +1598,10 @@ Fortfahren?</translation>
         <source>cannot start the copier %1</source>
         <translation>das Kopierprogramm %1 kann nicht gestartet werden</translation>
     </message>
+    <message>
+        <source>%1: a list mode other than 0 is kept only in the recorder&apos;s &quot;CFG.USR&quot;; %2 needs 8 lines or more</source>
+        <translation>%1: ein anderer Listenmodus als 0 wird nur in der &quot;CFG.USR&quot; des Rekorders gespeichert; %2 braucht 8 Zeilen oder mehr</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>

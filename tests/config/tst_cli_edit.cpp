@@ -62,6 +62,7 @@ private slots:
     void exportImportRoundTrip();
     void invalidImportChangesNothing_data();
     void invalidImportChangesNothing();
+    void importKeepsTheListMode();
     void importWaitsForTheLock();
 };
 
@@ -395,6 +396,17 @@ void TestCliEdit::invalidImportChangesNothing_data()
     QTest::newRow("settings not lines") << QByteArray("\"recorderSettings\": [")
                                         << QByteArray("\"recorderSettings\": [1, ")
                                         << QByteArray("recorderSettings[0]: a text is expected");
+    // A list mode other than 0 needs a "CFG.USR" of 8 lines or more to be kept in.
+    const QByteArray settings("\"recorderSettings\": [\n        \"a\",\n        \"b\",\n        \"c\",\n        "
+                              "\"2\",\n        \"e\",\n        \"1\",\n        \"1\",\n        \"h\",\n        "
+                              "\"tail\"\n    ]");
+    const QByteArray listModeRefused("listMode: a list mode other than 0 is kept only in the recorder's \"CFG.USR\"");
+    QTest::newRow("list mode without settings")
+        << settings << QByteArray("\"recorderSettings\": null") << listModeRefused;
+    QTest::newRow("list mode, no settings lines")
+        << settings << QByteArray("\"recorderSettings\": []") << listModeRefused;
+    QTest::newRow("list mode, 7 settings lines")
+        << QByteArray("\"1\",\n        \"h\",\n        \"tail\"") << QByteArray("\"1\"") << listModeRefused;
 }
 
 void TestCliEdit::invalidImportChangesNothing()
@@ -417,6 +429,26 @@ void TestCliEdit::invalidImportChangesNothing()
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.err.contains("Nothing was changed."));
     QCOMPARE(FolderContents(b.current()), before);
+}
+
+void TestCliEdit::importKeepsTheListMode()
+{
+    // Mode 0 needs no "CFG.USR"; another mode needs 8 lines and no more.
+    TempWorkFolder a;
+    WriteSample(a);
+    QJsonObject o = QJsonDocument::fromJson(Cli(a, {"export"}).out).object();
+    ClearFolder(a.current());
+    const QList<std::pair<int, QJsonValue>> cases{{0, QJsonValue()},
+                                                  {2, QJsonArray{"a", "b", "c", "2", "e", "1", "1", "h"}}};
+    for (const auto& [mode, settings] : cases) {
+        o["listMode"] = mode;
+        o["recorderSettings"] = settings;
+        TempWorkFolder b;
+        const CliRun r = Cli(b, {"import", "-"}, QJsonDocument(o).toJson());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(Cli(b, {"export"}).out).object()["listMode"].toInt(), mode);
+        ClearFolder(b.current());
+    }
 }
 
 void TestCliEdit::importWaitsForTheLock()
