@@ -1004,6 +1004,10 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
         <source>Show this help.</source>
         <translation>Diese Hilfe anzeigen.</translation>
     </message>
+    <message>
+        <source>Password: </source>
+        <translation>Passwort: </translation>
+    </message>
 </context>
 <context>
     <name>Fleet</name>

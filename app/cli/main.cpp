@@ -12,6 +12,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +156,78 @@ int UsageFailure(const QString& command, const QString& text)
     return CliExit::Usage;
 }
 
+// The terminal's settings while a password is typed with its echo off; a signal that ends
+// the program meanwhile restores them first.
+termios g_typedTerminal{};
+volatile std::sig_atomic_t g_echoOff = 0;
+constexpr int EchoSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreEchoAndDie(int sig)
+{
+    if (g_echoOff)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedTerminal);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Turns the echo of the terminal on standard input off for its lifetime.
+class EchoOff
+{
+public:
+    EchoOff()
+    {
+        if (::tcgetattr(STDIN_FILENO, &g_typedTerminal) != 0)
+            return;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = &RestoreEchoAndDie;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(EchoSignals); ++i) {
+            ::sigaction(EchoSignals[i], &action, &m_previous[i]);
+            // A signal ignored (nohup) stays ignored.
+            if (m_previous[i].sa_handler == SIG_IGN)
+                ::sigaction(EchoSignals[i], &m_previous[i], nullptr);
+        }
+        termios quiet = g_typedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        g_echoOff = 1;
+        if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0)
+            g_echoOff = 0;
+    }
+    ~EchoOff()
+    {
+        if (g_echoOff)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedTerminal);
+        g_echoOff = 0;
+        for (size_t i = 0; i < std::size(EchoSignals); ++i)
+            ::sigaction(EchoSignals[i], &m_previous[i], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    struct sigaction m_previous[std::size(EchoSignals)]{};
+};
+
+// One line typed at the terminal on standard input, after a prompt on stderr and unseen.
+QByteArray ReadTypedLine()
+{
+    QByteArray line;
+    {
+        // The echo goes off before the prompt shows, so nothing typed after it is seen.
+        const EchoOff echoOff;
+        std::fputs(QCoreApplication::translate("Cli", "Password: ").toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+            line.append(static_cast<char>(c));
+    }
+    // The Enter typed was not shown either.
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    return line;
+}
+
 } // namespace
 
 CliRegistration::CliRegistration(const CliCommandDef& def)
@@ -195,7 +270,9 @@ void CliOutBytes(const QByteArray& bytes)
 bool ReadSecretFile(const QString& path, QByteArray& secret, QString* error)
 {
     LineList lines;
-    if (path == QLatin1String("-")) {
+    if (path == QLatin1String("-") && ::isatty(STDIN_FILENO) == 1) {
+        SplitLines(lines, ReadTypedLine());
+    } else if (path == QLatin1String("-")) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
             *error = QCoreApplication::translate("Cli", "Cannot read standard input. %1").arg(in.errorString());

@@ -10,7 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,8 @@ private slots:
     void accountDuplicate_data();
     void accountDuplicate();
     void accountEdits();
+    void passwordTypedAtATerminal_data();
+    void passwordTypedAtATerminal();
     void numbersListModeAndType();
     void editsOfAnUnreadableCopyWriteNothing();
     void exportImportRoundTrip();
@@ -180,6 +187,66 @@ void TestCliEdit::accountAcceptance()
     } else {
         QVERIFY2(r.err.contains(" is empty."), r.err.constData());
         QCOMPARE(files, QStringList{"osreply.txt"}); // nothing written
+    }
+}
+
+void TestCliEdit::passwordTypedAtATerminal_data()
+{
+    QTest::addColumn<bool>("typed"); // false: the program is ended at the prompt
+    QTest::newRow("typed") << true;
+    QTest::newRow("ended at the prompt") << false;
+}
+
+void TestCliEdit::passwordTypedAtATerminal()
+{
+    // "--password-file -" with a terminal on standard input: a prompt on stderr, the password
+    // not echoed, the terminal's echo back on afterwards, even when the program is ended.
+    QFETCH(bool, typed);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString slaveName = QString::fromLocal8Bit(::ptsname(master));
+    // Held open here so that the terminal and its settings outlive the program.
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios t{};
+    QVERIFY(::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO));
+
+    TempWorkFolder wf;
+    QVERIFY(WriteTestFile(wf.current() + "osreply.txt", "SV-300\r\n"));
+    QProcess p;
+    p.setStandardInputFile(slaveName);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PELLARO_PASSWORD"));
+    StartPellaroCli(p, {"--workfolder", wf.path(), "account", "add", "bob", "--number", "42", "--password-file", "-"},
+                    env);
+    QByteArray err;
+    QDeadlineTimer deadline(20000);
+    while (!err.contains("Password: ") && !deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Password: "), err.constData());
+    if (typed)
+        QCOMPARE(::write(master, "t0p\n", 4), 4);
+    else
+        p.terminate();
+    CliRun r = FinishPellaroCli(p, 20000);
+    r.err.prepend(err);
+
+    QVERIFY(::tcgetattr(slave, &t) == 0);
+    QVERIFY(t.c_lflag & ECHO);
+    char echoed[64];
+    QVERIFY(::fcntl(master, F_SETFL, O_NONBLOCK) == 0);
+    QCOMPARE(::read(master, echoed, sizeof echoed), -1); // nothing shown on the terminal
+    ::close(slave);
+    ::close(master);
+    if (typed) {
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(ReadTestFile(wf.current() + "USR.BOB"), QByteArray("t0p\r\n42\r\n"));
+    } else {
+        QCOMPARE(r.exitCode, -1); // ended by the signal
+        QCOMPARE(FilesIn(wf.current()), QStringList{"osreply.txt"});
     }
 }
 
