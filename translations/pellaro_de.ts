@@ -447,10 +447,6 @@ iIndex -&gt; %2
         <translation>die lokale Kopie an den Rekorder senden (--yes/--no beantworten die Rückfragen)</translation>
     </message>
     <message>
-        <source>usage: pellaro-cli message play [FILE]</source>
-        <translation>Aufruf: pellaro-cli message play [FILE]</translation>
-    </message>
-    <message>
         <source>There is no notification message in %1</source>
         <translation>In %1 gibt es keine Ansage</translation>
     </message>
@@ -501,10 +497,6 @@ iIndex -&gt; %2
     <message>
         <source>%1 Hz, %2 channel(s), %3 bits</source>
         <translation>%1 Hz, %2 Kanal/Kanäle, %3 Bit</translation>
-    </message>
-    <message>
-        <source>usage: message info [FILE]</source>
-        <translation>Aufruf: message info [FILE]</translation>
     </message>
     <message>
         <source>%1 cannot be read</source>

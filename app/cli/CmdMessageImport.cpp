@@ -106,10 +106,6 @@ QString FormatText(const tWAVEFORMATEX& f)
 // player's own checks decide: a file it would refuse gets its messages and exit 1.
 int RunMessageInfo(CliContext& ctx)
 {
-    if (ctx.args.size() > 1) {
-        CliErr(QCoreApplication::translate("Cli", "usage: message info [FILE]"));
-        return CliExit::Usage;
-    }
     QString path, name;
     if (ctx.args.isEmpty()) {
         const QString current = CurrentFolderOf(ctx.workFolder);

@@ -126,6 +126,14 @@ void TestCliEdit::conventions_data()
                                       << QByteArray("usage: pellaro-cli account add NAME");
     QTest::newRow("one argument too many") << QStringList{"number", "remove", "1", "2"} << 2 << QByteArray()
                                            << QByteArray("usage: pellaro-cli number remove NUMBER");
+    QTest::newRow("message play, two files")
+        << QStringList{"message", "play", "a", "b"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli message play: usage: pellaro-cli message play [FILE]\n"
+                      "Try 'pellaro-cli message play --help'.");
+    QTest::newRow("message info, two files")
+        << QStringList{"message", "info", "a", "b"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli message info: usage: pellaro-cli message info [FILE]\n"
+                      "Try 'pellaro-cli message info --help'.");
     QTest::newRow("option value missing") << QStringList{"account", "add", "X", "--line"} << 2 << QByteArray()
                                           << QByteArray("Missing value after '--line'");
     QTest::newRow("--yes and --no") << QStringList{"--yes", "show", "--no"} << 2 << QByteArray()
