@@ -463,10 +463,6 @@ iIndex -&gt; %2
         <translation>unbekannte Kennlinie %1 (alaw oder mulaw verwenden)</translation>
     </message>
     <message>
-        <source>usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</source>
-        <translation>Aufruf: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</translation>
-    </message>
-    <message>
         <source>%1. Nothing was changed.</source>
         <translation>%1. Es wurde nichts geändert.</translation>
     </message>

@@ -52,15 +52,9 @@ int RunMessageImport(CliContext& ctx)
         } else if (law == QLatin1String("mulaw") || law == QLatin1String("mu-law") || law == QLatin1String("ulaw")) {
             tag = WaveTag::MuLaw;
         } else {
-            CliErr(QCoreApplication::translate("Cli", "unknown law %1 (use alaw or mulaw)")
-                       .arg(ctx.Value(QStringLiteral("law"))));
-            return CliExit::Usage;
+            return ctx.UsageError(QCoreApplication::translate("Cli", "unknown law %1 (use alaw or mulaw)")
+                                      .arg(ctx.Value(QStringLiteral("law"))));
         }
-    }
-    if (file.isEmpty()) {
-        CliErr(QCoreApplication::translate(
-            "Cli", "usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]"));
-        return CliExit::Usage;
     }
     const QString current = CurrentFolderOf(ctx.workFolder);
     if (tag == 0)
@@ -207,7 +201,7 @@ void ImportOptions(QCommandLineParser& parser)
 
 const CliRegistration
     regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
-               QT_TRANSLATE_NOOP("Cli", "encode an audio file (WAV, FLAC, Ogg...) as the notification message"), 0, 1,
+               QT_TRANSLATE_NOOP("Cli", "encode an audio file (WAV, FLAC, Ogg...) as the notification message"), 1, 1,
                &ImportOptions, &RunMessageImport, true});
 void InfoOptions(QCommandLineParser& parser)
 {

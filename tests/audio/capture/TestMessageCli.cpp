@@ -281,8 +281,11 @@ void TestMessageCli::failuresChangeNothing_data()
     QTest::newRow("not audio") << "notes.txt" << QByteArray("just some text\n") << QStringList() << 1
                                << "Cannot read the audio file";
     QTest::newRow("no sound") << "empty.wav" << emptyWav << QStringList() << 1 << "holds no sound";
-    QTest::newRow("unknown law") << "missing" << QByteArray() << QStringList{"--law", "g722"} << 2 << "unknown law";
-    QTest::newRow("no file named") << "" << QByteArray() << QStringList() << 2 << "usage: message import";
+    QTest::newRow("unknown law") << "missing" << QByteArray() << QStringList{"--law", "g722"} << 2
+                                 << "pellaro-cli message import: unknown law g722 (use alaw or mulaw)\n"
+                                    "Try 'pellaro-cli message import --help'.";
+    QTest::newRow("no file named") << "" << QByteArray() << QStringList() << 2
+                                   << "pellaro-cli message import: usage: pellaro-cli message import FILE";
 }
 
 void TestMessageCli::failuresChangeNothing()
