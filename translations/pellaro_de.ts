@@ -563,10 +563,6 @@ iIndex -&gt; %2
         <translation>anzeigen, wie der Player die Ansage (oder FILE) abspielt; Exit-Status 1, wenn er es nicht kann</translation>
     </message>
     <message>
-        <source>delete the notification message (asks first)</source>
-        <translation>die Ansage löschen (mit Rückfrage)</translation>
-    </message>
-    <message>
         <source>the numbers</source>
         <translation>die Nummern</translation>
     </message>
@@ -995,6 +991,14 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
     <message>
         <source>Password: </source>
         <translation>Passwort: </translation>
+    </message>
+    <message>
+        <source>Nothing was deleted; pass --yes to delete the message.</source>
+        <translation>Nichts wurde gelöscht; geben Sie --yes an, um die Ansage zu löschen.</translation>
+    </message>
+    <message>
+        <source>delete the notification message (only with --yes; without it nothing is deleted, exit 1)</source>
+        <translation>die Ansage löschen (nur mit --yes; ohne wird nichts gelöscht, Exit-Status 1)</translation>
     </message>
 </context>
 <context>

@@ -169,8 +169,12 @@ int RunMessageDelete(CliContext& ctx)
         return CliExit::Failed;
     }
     if (ctx.messages->Ask(QCoreApplication::translate("Cli", "Delete the audio message?"), ApplicationTitle(),
-                          MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
-        return CliExit::Ok; // cancelled: nothing changed
+                          MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok) {
+        // Cancelled, as the cautious default does without --yes: the command did not do its
+        // work, so it fails, as a save cancelled at its fax-server question does.
+        CliErr(QCoreApplication::translate("Cli", "Nothing was deleted; pass --yes to delete the message."));
+        return CliExit::Failed;
+    }
     // Both names go, so that no message is left for the next save to upload.
     bool ok = true;
     for (const QString& n : {ConfigFiles::LongMessage, ConfigFiles::ShortMessage}) {
@@ -212,8 +216,10 @@ const CliRegistration regInfo(
     {"message info", "[FILE]",
      QT_TRANSLATE_NOOP("Cli", "show how the player plays the notification message (or FILE); exit 1 if it cannot"), 0,
      1, &InfoOptions, &RunMessageInfo, false});
-const CliRegistration regDelete({"message delete", "",
-                                 QT_TRANSLATE_NOOP("Cli", "delete the notification message (asks first)"), 0, 0,
-                                 nullptr, &RunMessageDelete, true});
+const CliRegistration regDelete(
+    {"message delete", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "delete the notification message (only with --yes; without it nothing is deleted, exit 1)"),
+     0, 0, nullptr, &RunMessageDelete, true});
 
 } // namespace

@@ -457,11 +457,16 @@ void TestMessageCli::infoAndDelete()
     QCOMPARE(o[QStringLiteral("format")].toObject()[QStringLiteral("formatTag")].toInt(), 7);
     QCOMPARE(o[QStringLiteral("playsAs")].toObject()[QStringLiteral("bitsPerSample")].toInt(), 16);
 
-    r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--no"), QStringLiteral("message"),
-                    QStringLiteral("delete")});
-    QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.err.contains("Delete the audio message?"));
-    QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
+    // Declined (--no) or not confirmed (neither option): the message stays, exit 1.
+    for (const QStringList& answer : {QStringList{QStringLiteral("--no")}, QStringList{}}) {
+        r = Run(Cli(), QStringList{QStringLiteral("--workfolder"), wf.path()} + answer +
+                           QStringList{QStringLiteral("message"), QStringLiteral("delete")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("Delete the audio message?"));
+        QVERIFY2(r.err.contains("Nothing was deleted; pass --yes to delete the message."), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
+    }
     r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--yes"), QStringLiteral("message"),
                     QStringLiteral("delete")});
     QCOMPARE(r.exitCode, 0);
