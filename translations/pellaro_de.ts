@@ -1000,6 +1000,10 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
         <source>delete the notification message (only with --yes; without it nothing is deleted, exit 1)</source>
         <translation>die Ansage löschen (nur mit --yes; ohne wird nichts gelöscht, Exit-Status 1)</translation>
     </message>
+    <message>
+        <source>Print the version of pellaro-cli.</source>
+        <translation>Die Version von pellaro-cli ausgeben.</translation>
+    </message>
 </context>
 <context>
     <name>Fleet</name>

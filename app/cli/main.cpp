@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ const QString WorkFolder = QStringLiteral("workfolder");
 const QString Yes = QStringLiteral("yes");
 const QString No = QStringLiteral("no");
 const QString Verbose = QStringLiteral("verbose");
+const QString Version = QStringLiteral("version");
 } // namespace Global
 
 void AddGlobalOptions(QCommandLineParser& parser)
@@ -43,6 +45,7 @@ void AddGlobalOptions(QCommandLineParser& parser)
         {Global::No, QCoreApplication::translate("Cli", "Answer No / Cancel to the questions (the default).")});
     parser.addOption({Global::Verbose,
                       QCoreApplication::translate("Cli", "Print the FTP dialogue on stderr (the password masked).")});
+    parser.addOption({Global::Version, QCoreApplication::translate("Cli", "Print the version of pellaro-cli.")});
 }
 
 // Messages go to stderr; questions are answered from --yes / --no.
@@ -154,6 +157,40 @@ int UsageFailure(const QString& command, const QString& text)
     CliErr(named + QStringLiteral(": ") + text);
     CliErr(QCoreApplication::translate("Cli", "Try '%1 --help'.").arg(named));
     return CliExit::Usage;
+}
+
+void PrintVersion()
+{
+    CliOut(QStringLiteral("pellaro-cli " PELLARO_VERSION_STRING));
+}
+
+bool IsOptionWord(const QString& a)
+{
+    return a.startsWith(QLatin1Char('-')) && a != QLatin1String("-");
+}
+
+// Takes the option of every command at args[i] (with its value) into taken, before the command
+// name or between a group and its subcommand, for the command's parser; i is left on the last
+// word used. An exit status when the program ends here: --version, an unknown option, or
+// --workfolder without its folder.
+std::optional<int> TakeGlobalOption(const QStringList& args, qsizetype& i, QStringList& taken, const QString& command)
+{
+    const QString& a = args[i];
+    if (a == QLatin1String("--version")) {
+        PrintVersion();
+        return CliExit::Ok;
+    }
+    if (a == QLatin1String("--workfolder")) {
+        if (i + 1 >= args.size())
+            return UsageFailure(command, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
+        taken << a << args[++i];
+    } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
+               a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
+        taken << a;
+    } else {
+        return UsageFailure(command, QCoreApplication::translate("Cli", "unknown option %1").arg(a));
+    }
+    return std::nullopt;
 }
 
 // The terminal's settings while a password is typed with its echo off; a signal that ends
@@ -307,31 +344,18 @@ int main(int argc, char* argv[])
     // The same translation as the window program, chosen by the system's locale.
     InstallTranslations(app, QLocale::system());
 
-    // Before the command only the options of every command may stand; they are handed to the
-    // command's parser with the rest.
+    // Before the command (and between a group and its subcommand) only the options of every
+    // command may stand; they are handed to the command's parser with the rest.
     const QStringList args = QCoreApplication::arguments().mid(1);
     QStringList leading;
     qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1Char('-')) && args[i] != QLatin1String("-"); ++i) {
-        const QString& a = args[i];
-        if (IsHelp(a)) {
+    for (; i < args.size() && IsOptionWord(args[i]); ++i) {
+        if (IsHelp(args[i])) {
             PrintUsage(stdout);
             return CliExit::Ok;
         }
-        if (a == QLatin1String("--version")) {
-            CliOut(QStringLiteral("pellaro-cli " PELLARO_VERSION_STRING));
-            return CliExit::Ok;
-        }
-        if (a == QLatin1String("--workfolder")) {
-            if (i + 1 >= args.size())
-                return UsageFailure({}, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
-            leading << a << args[++i];
-        } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
-                   a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
-            leading << a;
-        } else {
-            return UsageFailure({}, QCoreApplication::translate("Cli", "unknown option %1").arg(a));
-        }
+        if (const std::optional<int> rc = TakeGlobalOption(args, i, leading, {}))
+            return *rc;
     }
     if (i >= args.size()) {
         PrintUsage(stderr);
@@ -349,6 +373,12 @@ int main(int argc, char* argv[])
         if (IsHelp(args[i])) {
             PrintGroupUsage(name, stdout);
             return CliExit::Ok;
+        }
+        if (IsOptionWord(args[i])) {
+            if (const std::optional<int> rc = TakeGlobalOption(args, i, leading, name))
+                return *rc;
+            ++i;
+            continue;
         }
         const QString full = name + QLatin1Char(' ') + args[i];
         if (!Registry().contains(full) && Subcommands(full).isEmpty()) {
@@ -374,6 +404,10 @@ int main(int argc, char* argv[])
         return UsageFailure(name, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         CliOutBytes(HelpText(parser, def).toLocal8Bit());
+        return CliExit::Ok;
+    }
+    if (parser.isSet(Global::Version)) {
+        PrintVersion();
         return CliExit::Ok;
     }
     const QStringList positional = parser.positionalArguments();

@@ -138,6 +138,21 @@ void TestCliEdit::conventions_data()
                                           << QByteArray("Missing value after '--line'");
     QTest::newRow("--yes and --no") << QStringList{"--yes", "show", "--no"} << 2 << QByteArray()
                                     << QByteArray("exclude each other");
+    QTest::newRow("global option between group and subcommand")
+        << QStringList{"number", "--yes", "list", "--no"} << 2 << QByteArray() << QByteArray("exclude each other");
+    QTest::newRow("global options between the words of a nested group")
+        << QStringList{"fleet", "--verbose", "password", "--workfolder=.", "clear", "--help"} << 0
+        << QByteArray("Usage: pellaro-cli fleet password clear [options] NAME") << QByteArray();
+    QTest::newRow("unknown option between group and subcommand")
+        << QStringList{"account", "--bogus", "list"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli account: unknown option --bogus\nTry 'pellaro-cli account --help'.");
+    QTest::newRow("folder missing between group and subcommand")
+        << QStringList{"account", "--workfolder"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli account: --workfolder needs a folder");
+    QTest::newRow("--version between group and subcommand")
+        << QStringList{"number", "--version", "clear"} << 0 << QByteArray("pellaro-cli 1.0.0.0\n") << QByteArray();
+    QTest::newRow("--version after the command, which does not run")
+        << QStringList{"number", "clear", "--version"} << 0 << QByteArray("pellaro-cli 1.0.0.0\n") << QByteArray();
     QTest::newRow("global option after the command")
         << QStringList{"show", "--json", "--yes"} << 0 << QByteArray("\"accounts\"") << QByteArray();
     QTest::newRow("password refused, connection")
