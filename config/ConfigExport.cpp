@@ -282,6 +282,15 @@ bool ParseExportDocument(const QByteArray& document, ConfigExport& out, QString*
         }
         out.HasSettings = true;
     }
+    // The local copy keeps a list mode only inside "CFG.USR" (as the list-mode command says):
+    // without the lines to carry it, the mode would be lost on import without a word.
+    if (s.ListMode != 0 && !(out.HasSettings && CarriesListMode(out.SettingsLines))) {
+        *error = QCoreApplication::translate(
+                     "Messages", "%1: a list mode other than 0 is kept only in the recorder's \"CFG.USR\"; %2 needs 8 "
+                                 "lines or more")
+                     .arg(Key::ListMode, Key::Settings);
+        return false;
+    }
     return true;
 }
 

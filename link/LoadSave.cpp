@@ -303,7 +303,9 @@ bool TSaveProcedure::SendConfiguration()
         }
         m_parts.Progress.SetPosition(60);
         for (const QByteArray& stale : StaleAccountFiles(listed, snap.Accounts)) {
-            m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Delete %1").arg(Shown(stale)));
+            // As with uploads, a dry run's step line alone says what would be deleted.
+            if (!m_dryRun)
+                m_parts.Progress.SetText(QCoreApplication::translate("Messages", "Delete %1").arg(Shown(stale)));
             if (!DeleteRemote(stale)) {
                 if (!ftp.Cancelled())
                     m_parts.Messages.ShowMessage(TransferText::RemoteDeleteFailed);
@@ -367,7 +369,8 @@ bool TSaveProcedure::SendConfiguration()
     m_parts.Progress.SetPosition(90);
     if (reloadDue && m_parts.Messages.Ask(TransferText::Reload, ApplicationTitle(), MsgIcon::Information,
                                           MsgButtons::YesNo) == MsgResult::Yes) {
-        m_parts.Progress.SetText(TransferText::ReloadProgress);
+        if (!m_dryRun)
+            m_parts.Progress.SetText(TransferText::ReloadProgress);
         SendKeyCommand(KeySequence::PrepareReload);
         // In a dry run nothing was sent, so there is nothing to wait for.
         if (!m_dryRun) {

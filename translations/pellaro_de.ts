@@ -447,10 +447,6 @@ iIndex -&gt; %2
         <translation>die lokale Kopie an den Rekorder senden (--yes/--no beantworten die Rückfragen)</translation>
     </message>
     <message>
-        <source>usage: pellaro-cli message play [FILE]</source>
-        <translation>Aufruf: pellaro-cli message play [FILE]</translation>
-    </message>
-    <message>
         <source>There is no notification message in %1</source>
         <translation>In %1 gibt es keine Ansage</translation>
     </message>
@@ -465,10 +461,6 @@ iIndex -&gt; %2
     <message>
         <source>unknown law %1 (use alaw or mulaw)</source>
         <translation>unbekannte Kennlinie %1 (alaw oder mulaw verwenden)</translation>
-    </message>
-    <message>
-        <source>usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</source>
-        <translation>Aufruf: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]</translation>
     </message>
     <message>
         <source>%1. Nothing was changed.</source>
@@ -501,10 +493,6 @@ iIndex -&gt; %2
     <message>
         <source>%1 Hz, %2 channel(s), %3 bits</source>
         <translation>%1 Hz, %2 Kanal/Kanäle, %3 Bit</translation>
-    </message>
-    <message>
-        <source>usage: message info [FILE]</source>
-        <translation>Aufruf: message info [FILE]</translation>
     </message>
     <message>
         <source>%1 cannot be read</source>
@@ -573,10 +561,6 @@ iIndex -&gt; %2
     <message>
         <source>show how the player plays the notification message (or FILE); exit 1 if it cannot</source>
         <translation>anzeigen, wie der Player die Ansage (oder FILE) abspielt; Exit-Status 1, wenn er es nicht kann</translation>
-    </message>
-    <message>
-        <source>delete the notification message (asks first)</source>
-        <translation>die Ansage löschen (mit Rückfrage)</translation>
     </message>
     <message>
         <source>the numbers</source>
@@ -999,6 +983,26 @@ Run &apos;pellaro-cli %1 SUBCOMMAND --help&apos; for the options of one subcomma
     <message>
         <source>remove the password of recorder NAME from the desktop keyring</source>
         <translation>das Passwort des Rekorders NAME aus dem Schlüsselbund des Desktops entfernen</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>Diese Hilfe anzeigen.</translation>
+    </message>
+    <message>
+        <source>Password: </source>
+        <translation>Passwort: </translation>
+    </message>
+    <message>
+        <source>Nothing was deleted; pass --yes to delete the message.</source>
+        <translation>Nichts wurde gelöscht; geben Sie --yes an, um die Ansage zu löschen.</translation>
+    </message>
+    <message>
+        <source>delete the notification message (only with --yes; without it nothing is deleted, exit 1)</source>
+        <translation>die Ansage löschen (nur mit --yes; ohne wird nichts gelöscht, Exit-Status 1)</translation>
+    </message>
+    <message>
+        <source>Print the version of pellaro-cli.</source>
+        <translation>Die Version von pellaro-cli ausgeben.</translation>
     </message>
 </context>
 <context>
@@ -1597,6 +1601,10 @@ Fortfahren?</translation>
     <message>
         <source>the signature could not be fetched: %1</source>
         <translation>die Signatur konnte nicht geladen werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: a list mode other than 0 is kept only in the recorder&apos;s &quot;CFG.USR&quot;; %2 needs 8 lines or more</source>
+        <translation>%1: ein anderer Listenmodus als 0 wird nur in der &quot;CFG.USR&quot; des Rekorders gespeichert; %2 braucht 8 Zeilen oder mehr</translation>
     </message>
 </context>
 <context>

@@ -38,7 +38,7 @@ struct CliContext
 using CliCommandFn = int (*)(CliContext&);
 using CliOptionsFn = void (*)(QCommandLineParser&);
 
-// One command or subcommand. Every one gets its own QCommandLineParser with -h/--help and the
+// One command or subcommand. Every one gets its own QCommandLineParser with -h/--help/-? and the
 // options every command takes (--workfolder, --yes, --no, --verbose); options adds its own.
 struct CliCommandDef
 {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,20 +46,23 @@ int Run(CliContext& ctx, Direction direction)
 
     // A dry run works on a copy of the local copy in a private folder of its own, so that
     // neither its write of the local copy nor the download of "CFG.USR" changes anything.
+    // Its files go by their byte names before the folder itself is removed.
     QString workFolder = ctx.workFolder;
-    QTemporaryDir scratch(ctx.workFolder + QStringLiteral("dry-run-XXXXXX"));
-    const QString scratchFolder = scratch.path() + QLatin1Char('/');
-    const ScopedClear clearCurrent{CurrentFolderOf(scratchFolder)};
-    const ScopedClear clearGet{GetFolderOf(scratchFolder)};
+    std::optional<QTemporaryDir> scratch;
+    std::optional<ScopedClear> clearCurrent;
+    std::optional<ScopedClear> clearGet;
     if (dryRun) {
-        QString error;
-        if (!scratch.isValid()) {
+        scratch.emplace(ctx.workFolder + QStringLiteral("dry-run-XXXXXX"));
+        if (!scratch->isValid()) {
             CliErr(QCoreApplication::translate("Cli", "Cannot create a folder in %1. %2")
-                       .arg(ctx.workFolder, scratch.errorString()));
+                       .arg(ctx.workFolder, scratch->errorString()));
             return CliExit::Failed;
         }
-        workFolder = scratchFolder;
+        workFolder = scratch->path() + QLatin1Char('/');
+        clearCurrent.emplace(CurrentFolderOf(workFolder));
+        clearGet.emplace(GetFolderOf(workFolder));
         EnsureSubfolders(workFolder);
+        QString error;
         if (!CopyFolder(CurrentFolderOf(ctx.workFolder), CurrentFolderOf(workFolder), &error)) {
             CliErr(error);
             return CliExit::Failed;

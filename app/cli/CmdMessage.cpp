@@ -1,5 +1,5 @@
-// pellaro-cli message SUBCOMMAND: the notification message.
-// Each subcommand is one row of the table below; add new ones there.
+// pellaro-cli message play: the notification message through the player (import, info and
+// delete are in CmdMessageImport.cpp).
 #include "CliCommand.h"
 
 #include "ACMWaveOut.h"
@@ -32,10 +32,6 @@ QString CurrentMessage(const QString& currentFolder)
 int RunPlay(CliContext& ctx)
 {
     const QStringList& args = ctx.args;
-    if (args.size() > 1) {
-        CliErr(QCoreApplication::translate("Cli", "usage: pellaro-cli message play [FILE]"));
-        return CliExit::Usage;
-    }
     QString file;
     if (args.isEmpty()) {
         const QString current = CurrentFolderOf(ctx.workFolder);
@@ -83,6 +79,6 @@ int RunPlay(CliContext& ctx)
 const CliRegistration reg(
     {"message play", "[FILE]",
      QT_TRANSLATE_NOOP("Cli", "play the notification message, or a wave file (PELLARO_AUDIO=virtual: no sound card)"),
-     0, -1, nullptr, &RunPlay, false});
+     0, 1, nullptr, &RunPlay, false});
 
 } // namespace

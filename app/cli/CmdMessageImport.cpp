@@ -52,15 +52,9 @@ int RunMessageImport(CliContext& ctx)
         } else if (law == QLatin1String("mulaw") || law == QLatin1String("mu-law") || law == QLatin1String("ulaw")) {
             tag = WaveTag::MuLaw;
         } else {
-            CliErr(QCoreApplication::translate("Cli", "unknown law %1 (use alaw or mulaw)")
-                       .arg(ctx.Value(QStringLiteral("law"))));
-            return CliExit::Usage;
+            return ctx.UsageError(QCoreApplication::translate("Cli", "unknown law %1 (use alaw or mulaw)")
+                                      .arg(ctx.Value(QStringLiteral("law"))));
         }
-    }
-    if (file.isEmpty()) {
-        CliErr(QCoreApplication::translate(
-            "Cli", "usage: message import FILE [--law alaw|mulaw] [--accept-truncated] [--force]"));
-        return CliExit::Usage;
     }
     const QString current = CurrentFolderOf(ctx.workFolder);
     if (tag == 0)
@@ -106,10 +100,6 @@ QString FormatText(const tWAVEFORMATEX& f)
 // player's own checks decide: a file it would refuse gets its messages and exit 1.
 int RunMessageInfo(CliContext& ctx)
 {
-    if (ctx.args.size() > 1) {
-        CliErr(QCoreApplication::translate("Cli", "usage: message info [FILE]"));
-        return CliExit::Usage;
-    }
     QString path, name;
     if (ctx.args.isEmpty()) {
         const QString current = CurrentFolderOf(ctx.workFolder);
@@ -179,8 +169,12 @@ int RunMessageDelete(CliContext& ctx)
         return CliExit::Failed;
     }
     if (ctx.messages->Ask(QCoreApplication::translate("Cli", "Delete the audio message?"), ApplicationTitle(),
-                          MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
-        return CliExit::Ok; // cancelled: nothing changed
+                          MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok) {
+        // Cancelled, as the cautious default does without --yes: the command did not do its
+        // work, so it fails, as a save cancelled at its fax-server question does.
+        CliErr(QCoreApplication::translate("Cli", "Nothing was deleted; pass --yes to delete the message."));
+        return CliExit::Failed;
+    }
     // Both names go, so that no message is left for the next save to upload.
     bool ok = true;
     for (const QString& n : {ConfigFiles::LongMessage, ConfigFiles::ShortMessage}) {
@@ -211,7 +205,7 @@ void ImportOptions(QCommandLineParser& parser)
 
 const CliRegistration
     regImport({"message import", "FILE [--law alaw|mulaw] [--accept-truncated] [--force]",
-               QT_TRANSLATE_NOOP("Cli", "encode an audio file (WAV, FLAC, Ogg...) as the notification message"), 0, 1,
+               QT_TRANSLATE_NOOP("Cli", "encode an audio file (WAV, FLAC, Ogg...) as the notification message"), 1, 1,
                &ImportOptions, &RunMessageImport, true});
 void InfoOptions(QCommandLineParser& parser)
 {
@@ -222,8 +216,10 @@ const CliRegistration regInfo(
     {"message info", "[FILE]",
      QT_TRANSLATE_NOOP("Cli", "show how the player plays the notification message (or FILE); exit 1 if it cannot"), 0,
      1, &InfoOptions, &RunMessageInfo, false});
-const CliRegistration regDelete({"message delete", "",
-                                 QT_TRANSLATE_NOOP("Cli", "delete the notification message (asks first)"), 0, 0,
-                                 nullptr, &RunMessageDelete, true});
+const CliRegistration regDelete(
+    {"message delete", "",
+     QT_TRANSLATE_NOOP("Cli",
+                       "delete the notification message (only with --yes; without it nothing is deleted, exit 1)"),
+     0, 0, nullptr, &RunMessageDelete, true});
 
 } // namespace

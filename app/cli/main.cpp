@@ -12,6 +12,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,7 @@ const QString WorkFolder = QStringLiteral("workfolder");
 const QString Yes = QStringLiteral("yes");
 const QString No = QStringLiteral("no");
 const QString Verbose = QStringLiteral("verbose");
+const QString Version = QStringLiteral("version");
 } // namespace Global
 
 void AddGlobalOptions(QCommandLineParser& parser)
@@ -40,6 +45,7 @@ void AddGlobalOptions(QCommandLineParser& parser)
         {Global::No, QCoreApplication::translate("Cli", "Answer No / Cancel to the questions (the default).")});
     parser.addOption({Global::Verbose,
                       QCoreApplication::translate("Cli", "Print the FTP dialogue on stderr (the password masked).")});
+    parser.addOption({Global::Version, QCoreApplication::translate("Cli", "Print the version of pellaro-cli.")});
 }
 
 // Messages go to stderr; questions are answered from --yes / --no.
@@ -153,6 +159,112 @@ int UsageFailure(const QString& command, const QString& text)
     return CliExit::Usage;
 }
 
+void PrintVersion()
+{
+    CliOut(QStringLiteral("pellaro-cli " PELLARO_VERSION_STRING));
+}
+
+bool IsOptionWord(const QString& a)
+{
+    return a.startsWith(QLatin1Char('-')) && a != QLatin1String("-");
+}
+
+// Takes the option of every command at args[i] (with its value) into taken, before the command
+// name or between a group and its subcommand, for the command's parser; i is left on the last
+// word used. An exit status when the program ends here: --version, an unknown option, or
+// --workfolder without its folder.
+std::optional<int> TakeGlobalOption(const QStringList& args, qsizetype& i, QStringList& taken, const QString& command)
+{
+    const QString& a = args[i];
+    if (a == QLatin1String("--version")) {
+        PrintVersion();
+        return CliExit::Ok;
+    }
+    if (a == QLatin1String("--workfolder")) {
+        if (i + 1 >= args.size())
+            return UsageFailure(command, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
+        taken << a << args[++i];
+    } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
+               a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
+        taken << a;
+    } else {
+        return UsageFailure(command, QCoreApplication::translate("Cli", "unknown option %1").arg(a));
+    }
+    return std::nullopt;
+}
+
+// The terminal's settings while a password is typed with its echo off; a signal that ends
+// the program meanwhile restores them first.
+termios g_typedTerminal{};
+volatile std::sig_atomic_t g_echoOff = 0;
+constexpr int EchoSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreEchoAndDie(int sig)
+{
+    if (g_echoOff)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedTerminal);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Turns the echo of the terminal on standard input off for its lifetime.
+class EchoOff
+{
+public:
+    EchoOff()
+    {
+        if (::tcgetattr(STDIN_FILENO, &g_typedTerminal) != 0)
+            return;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = &RestoreEchoAndDie;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(EchoSignals); ++i) {
+            ::sigaction(EchoSignals[i], &action, &m_previous[i]);
+            // A signal ignored (nohup) stays ignored.
+            if (m_previous[i].sa_handler == SIG_IGN)
+                ::sigaction(EchoSignals[i], &m_previous[i], nullptr);
+        }
+        termios quiet = g_typedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        g_echoOff = 1;
+        if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0)
+            g_echoOff = 0;
+    }
+    ~EchoOff()
+    {
+        if (g_echoOff)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedTerminal);
+        g_echoOff = 0;
+        for (size_t i = 0; i < std::size(EchoSignals); ++i)
+            ::sigaction(EchoSignals[i], &m_previous[i], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    struct sigaction m_previous[std::size(EchoSignals)]{};
+};
+
+// One line typed at the terminal on standard input, after a prompt on stderr and unseen.
+QByteArray ReadTypedLine()
+{
+    QByteArray line;
+    {
+        // The echo goes off before the prompt shows, so nothing typed after it is seen.
+        const EchoOff echoOff;
+        std::fputs(QCoreApplication::translate("Cli", "Password: ").toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+            line.append(static_cast<char>(c));
+    }
+    // The Enter typed was not shown either.
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    return line;
+}
+
 } // namespace
 
 CliRegistration::CliRegistration(const CliCommandDef& def)
@@ -195,7 +307,9 @@ void CliOutBytes(const QByteArray& bytes)
 bool ReadSecretFile(const QString& path, QByteArray& secret, QString* error)
 {
     LineList lines;
-    if (path == QLatin1String("-")) {
+    if (path == QLatin1String("-") && ::isatty(STDIN_FILENO) == 1) {
+        SplitLines(lines, ReadTypedLine());
+    } else if (path == QLatin1String("-")) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
             *error = QCoreApplication::translate("Cli", "Cannot read standard input. %1").arg(in.errorString());
@@ -230,31 +344,18 @@ int main(int argc, char* argv[])
     // The same translation as the window program, chosen by the system's locale.
     InstallTranslations(app, QLocale::system());
 
-    // Before the command only the options of every command may stand; they are handed to the
-    // command's parser with the rest.
+    // Before the command (and between a group and its subcommand) only the options of every
+    // command may stand; they are handed to the command's parser with the rest.
     const QStringList args = QCoreApplication::arguments().mid(1);
     QStringList leading;
     qsizetype i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1Char('-')) && args[i] != QLatin1String("-"); ++i) {
-        const QString& a = args[i];
-        if (IsHelp(a)) {
+    for (; i < args.size() && IsOptionWord(args[i]); ++i) {
+        if (IsHelp(args[i])) {
             PrintUsage(stdout);
             return CliExit::Ok;
         }
-        if (a == QLatin1String("--version")) {
-            CliOut(QStringLiteral("pellaro-cli " PELLARO_VERSION_STRING));
-            return CliExit::Ok;
-        }
-        if (a == QLatin1String("--workfolder")) {
-            if (i + 1 >= args.size())
-                return UsageFailure({}, QCoreApplication::translate("Cli", "--workfolder needs a folder"));
-            leading << a << args[++i];
-        } else if (a.startsWith(QLatin1String("--workfolder=")) || a == QLatin1String("--yes") ||
-                   a == QLatin1String("--no") || a == QLatin1String("--verbose")) {
-            leading << a;
-        } else {
-            return UsageFailure({}, QCoreApplication::translate("Cli", "unknown option %1").arg(a));
-        }
+        if (const std::optional<int> rc = TakeGlobalOption(args, i, leading, {}))
+            return *rc;
     }
     if (i >= args.size()) {
         PrintUsage(stderr);
@@ -273,6 +374,12 @@ int main(int argc, char* argv[])
             PrintGroupUsage(name, stdout);
             return CliExit::Ok;
         }
+        if (IsOptionWord(args[i])) {
+            if (const std::optional<int> rc = TakeGlobalOption(args, i, leading, name))
+                return *rc;
+            ++i;
+            continue;
+        }
         const QString full = name + QLatin1Char(' ') + args[i];
         if (!Registry().contains(full) && Subcommands(full).isEmpty()) {
             CliErr(QCoreApplication::translate("Cli", "pellaro-cli %1: unknown subcommand %2").arg(name, args[i]));
@@ -286,7 +393,10 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(Summary(def));
-    parser.addHelpOption();
+    // -h, --help and -? only: Qt's addHelpOption() would add --help-all as well, and that one
+    // would be accepted as an option and the command run.
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                      QCoreApplication::translate("Cli", "Show this help.")});
     AddGlobalOptions(parser);
     if (def.options)
         def.options(parser);
@@ -294,6 +404,10 @@ int main(int argc, char* argv[])
         return UsageFailure(name, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         CliOutBytes(HelpText(parser, def).toLocal8Bit());
+        return CliExit::Ok;
+    }
+    if (parser.isSet(Global::Version)) {
+        PrintVersion();
         return CliExit::Ok;
     }
     const QStringList positional = parser.positionalArguments();

@@ -10,7 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,11 +62,14 @@ private slots:
     void accountDuplicate_data();
     void accountDuplicate();
     void accountEdits();
+    void passwordTypedAtATerminal_data();
+    void passwordTypedAtATerminal();
     void numbersListModeAndType();
     void editsOfAnUnreadableCopyWriteNothing();
     void exportImportRoundTrip();
     void invalidImportChangesNothing_data();
     void invalidImportChangesNothing();
+    void importKeepsTheListMode();
     void importWaitsForTheLock();
 };
 
@@ -106,16 +114,45 @@ void TestCliEdit::conventions_data()
                                     << QByteArray("pellaro-cli show: Unknown option 'bogus'.");
     QTest::newRow("unknown option before the command")
         << QStringList{"--bogus", "show"} << 2 << QByteArray() << QByteArray("unknown option --bogus");
+    QTest::newRow("-? is help") << QStringList{"number", "clear", "-?"} << 0
+                                << QByteArray("Usage: pellaro-cli number clear [options]") << QByteArray();
+    QTest::newRow("--help-all is no option, the command does not run")
+        << QStringList{"number", "clear", "--help-all"} << 2 << QByteArray() << QByteArray("Unknown option 'help-all'");
+    QTest::newRow("--help-all is no option, fleet") << QStringList{"fleet", "password", "clear", "--help-all"} << 2
+                                                    << QByteArray() << QByteArray("Unknown option 'help-all'");
     QTest::newRow("option of another command")
         << QStringList{"account", "list", "--dry-run"} << 2 << QByteArray() << QByteArray("Unknown option 'dry-run'");
     QTest::newRow("missing argument") << QStringList{"account", "add"} << 2 << QByteArray()
                                       << QByteArray("usage: pellaro-cli account add NAME");
     QTest::newRow("one argument too many") << QStringList{"number", "remove", "1", "2"} << 2 << QByteArray()
                                            << QByteArray("usage: pellaro-cli number remove NUMBER");
+    QTest::newRow("message play, two files")
+        << QStringList{"message", "play", "a", "b"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli message play: usage: pellaro-cli message play [FILE]\n"
+                      "Try 'pellaro-cli message play --help'.");
+    QTest::newRow("message info, two files")
+        << QStringList{"message", "info", "a", "b"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli message info: usage: pellaro-cli message info [FILE]\n"
+                      "Try 'pellaro-cli message info --help'.");
     QTest::newRow("option value missing") << QStringList{"account", "add", "X", "--line"} << 2 << QByteArray()
                                           << QByteArray("Missing value after '--line'");
     QTest::newRow("--yes and --no") << QStringList{"--yes", "show", "--no"} << 2 << QByteArray()
                                     << QByteArray("exclude each other");
+    QTest::newRow("global option between group and subcommand")
+        << QStringList{"number", "--yes", "list", "--no"} << 2 << QByteArray() << QByteArray("exclude each other");
+    QTest::newRow("global options between the words of a nested group")
+        << QStringList{"fleet", "--verbose", "password", "--workfolder=.", "clear", "--help"} << 0
+        << QByteArray("Usage: pellaro-cli fleet password clear [options] NAME") << QByteArray();
+    QTest::newRow("unknown option between group and subcommand")
+        << QStringList{"account", "--bogus", "list"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli account: unknown option --bogus\nTry 'pellaro-cli account --help'.");
+    QTest::newRow("folder missing between group and subcommand")
+        << QStringList{"account", "--workfolder"} << 2 << QByteArray()
+        << QByteArray("pellaro-cli account: --workfolder needs a folder");
+    QTest::newRow("--version between group and subcommand")
+        << QStringList{"number", "--version", "clear"} << 0 << QByteArray("pellaro-cli 1.0.0.0\n") << QByteArray();
+    QTest::newRow("--version after the command, which does not run")
+        << QStringList{"number", "clear", "--version"} << 0 << QByteArray("pellaro-cli 1.0.0.0\n") << QByteArray();
     QTest::newRow("global option after the command")
         << QStringList{"show", "--json", "--yes"} << 0 << QByteArray("\"accounts\"") << QByteArray();
     QTest::newRow("password refused, connection")
@@ -140,6 +177,7 @@ void TestCliEdit::conventions()
     QVERIFY2(r.exitCode == exitCode, r.err.constData());
     QVERIFY2(r.out.contains(out), r.out.constData());
     QVERIFY2(r.err.contains(err), r.err.constData());
+    QVERIFY(!r.out.contains("--help-all")); // no help page offers it
     if (exitCode == 2)
         QVERIFY(r.out.isEmpty());                   // errors and usage go to stderr
     QCOMPARE(FilesIn(wf.current()), QStringList{}); // no command of the table writes anything
@@ -172,6 +210,66 @@ void TestCliEdit::accountAcceptance()
     } else {
         QVERIFY2(r.err.contains(" is empty."), r.err.constData());
         QCOMPARE(files, QStringList{"osreply.txt"}); // nothing written
+    }
+}
+
+void TestCliEdit::passwordTypedAtATerminal_data()
+{
+    QTest::addColumn<bool>("typed"); // false: the program is ended at the prompt
+    QTest::newRow("typed") << true;
+    QTest::newRow("ended at the prompt") << false;
+}
+
+void TestCliEdit::passwordTypedAtATerminal()
+{
+    // "--password-file -" with a terminal on standard input: a prompt on stderr, the password
+    // not echoed, the terminal's echo back on afterwards, even when the program is ended.
+    QFETCH(bool, typed);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString slaveName = QString::fromLocal8Bit(::ptsname(master));
+    // Held open here so that the terminal and its settings outlive the program.
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios t{};
+    QVERIFY(::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO));
+
+    TempWorkFolder wf;
+    QVERIFY(WriteTestFile(wf.current() + "osreply.txt", "SV-300\r\n"));
+    QProcess p;
+    p.setStandardInputFile(slaveName);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PELLARO_PASSWORD"));
+    StartPellaroCli(p, {"--workfolder", wf.path(), "account", "add", "bob", "--number", "42", "--password-file", "-"},
+                    env);
+    QByteArray err;
+    QDeadlineTimer deadline(20000);
+    while (!err.contains("Password: ") && !deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Password: "), err.constData());
+    if (typed)
+        QCOMPARE(::write(master, "t0p\n", 4), 4);
+    else
+        p.terminate();
+    CliRun r = FinishPellaroCli(p, 20000);
+    r.err.prepend(err);
+
+    QVERIFY(::tcgetattr(slave, &t) == 0);
+    QVERIFY(t.c_lflag & ECHO);
+    char echoed[64];
+    QVERIFY(::fcntl(master, F_SETFL, O_NONBLOCK) == 0);
+    QCOMPARE(::read(master, echoed, sizeof echoed), -1); // nothing shown on the terminal
+    ::close(slave);
+    ::close(master);
+    if (typed) {
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(ReadTestFile(wf.current() + "USR.BOB"), QByteArray("t0p\r\n42\r\n"));
+    } else {
+        QCOMPARE(r.exitCode, -1); // ended by the signal
+        QCOMPARE(FilesIn(wf.current()), QStringList{"osreply.txt"});
     }
 }
 
@@ -388,6 +486,17 @@ void TestCliEdit::invalidImportChangesNothing_data()
     QTest::newRow("settings not lines") << QByteArray("\"recorderSettings\": [")
                                         << QByteArray("\"recorderSettings\": [1, ")
                                         << QByteArray("recorderSettings[0]: a text is expected");
+    // A list mode other than 0 needs a "CFG.USR" of 8 lines or more to be kept in.
+    const QByteArray settings("\"recorderSettings\": [\n        \"a\",\n        \"b\",\n        \"c\",\n        "
+                              "\"2\",\n        \"e\",\n        \"1\",\n        \"1\",\n        \"h\",\n        "
+                              "\"tail\"\n    ]");
+    const QByteArray listModeRefused("listMode: a list mode other than 0 is kept only in the recorder's \"CFG.USR\"");
+    QTest::newRow("list mode without settings")
+        << settings << QByteArray("\"recorderSettings\": null") << listModeRefused;
+    QTest::newRow("list mode, no settings lines")
+        << settings << QByteArray("\"recorderSettings\": []") << listModeRefused;
+    QTest::newRow("list mode, 7 settings lines")
+        << QByteArray("\"1\",\n        \"h\",\n        \"tail\"") << QByteArray("\"1\"") << listModeRefused;
 }
 
 void TestCliEdit::invalidImportChangesNothing()
@@ -410,6 +519,26 @@ void TestCliEdit::invalidImportChangesNothing()
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(r.err.contains("Nothing was changed."));
     QCOMPARE(FolderContents(b.current()), before);
+}
+
+void TestCliEdit::importKeepsTheListMode()
+{
+    // Mode 0 needs no "CFG.USR"; another mode needs 8 lines and no more.
+    TempWorkFolder a;
+    WriteSample(a);
+    QJsonObject o = QJsonDocument::fromJson(Cli(a, {"export"}).out).object();
+    ClearFolder(a.current());
+    const QList<std::pair<int, QJsonValue>> cases{{0, QJsonValue()},
+                                                  {2, QJsonArray{"a", "b", "c", "2", "e", "1", "1", "h"}}};
+    for (const auto& [mode, settings] : cases) {
+        o["listMode"] = mode;
+        o["recorderSettings"] = settings;
+        TempWorkFolder b;
+        const CliRun r = Cli(b, {"import", "-"}, QJsonDocument(o).toJson());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(Cli(b, {"export"}).out).object()["listMode"].toInt(), mode);
+        ClearFolder(b.current());
+    }
 }
 
 void TestCliEdit::importWaitsForTheLock()

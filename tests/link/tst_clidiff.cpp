@@ -117,6 +117,9 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     // The account uploads come first, the reload last, as the save sends them.
     QVERIFY(r.out.startsWith("STOR USR."));
     QVERIFY(r.out.endsWith("LIST [K]8741410D4344\nLIST [K]42\n"));
+    // Its progress on stderr reads nothing that was not done: the step lines say what would be.
+    for (const char* done : {"Delete ", "Uploading ", "Preparing settings reload"})
+        QVERIFY2(!r.err.contains(done), r.err.constData());
 
     r = Cli(wf, QStringList{"save", "--dry-run", "--json"} + Target(sim));
     QVERIFY2(r.exitCode == 0, r.err.constData());
@@ -140,6 +143,8 @@ void TestCliDiff::diffAndDryRunChangeNothing()
     // The save itself, then nothing is left to change.
     r = Cli(wf, QStringList{"save", "--yes", "--json"} + Target(sim));
     QVERIFY2(r.exitCode == 0, r.err.constData());
+    for (const char* done : {"Delete USR.OLD", "Uploading USR.BOB", "Preparing settings reload"})
+        QVERIFY2(r.err.contains(done), r.err.constData());
     const QJsonObject s = QJsonDocument::fromJson(r.out).object();
     QCOMPARE(s["ok"].toBool(), true);
     QCOMPARE(s["dryRun"].toBool(), false);

@@ -281,8 +281,11 @@ void TestMessageCli::failuresChangeNothing_data()
     QTest::newRow("not audio") << "notes.txt" << QByteArray("just some text\n") << QStringList() << 1
                                << "Cannot read the audio file";
     QTest::newRow("no sound") << "empty.wav" << emptyWav << QStringList() << 1 << "holds no sound";
-    QTest::newRow("unknown law") << "missing" << QByteArray() << QStringList{"--law", "g722"} << 2 << "unknown law";
-    QTest::newRow("no file named") << "" << QByteArray() << QStringList() << 2 << "usage: message import";
+    QTest::newRow("unknown law") << "missing" << QByteArray() << QStringList{"--law", "g722"} << 2
+                                 << "pellaro-cli message import: unknown law g722 (use alaw or mulaw)\n"
+                                    "Try 'pellaro-cli message import --help'.";
+    QTest::newRow("no file named") << "" << QByteArray() << QStringList() << 2
+                                   << "pellaro-cli message import: usage: pellaro-cli message import FILE";
 }
 
 void TestMessageCli::failuresChangeNothing()
@@ -454,11 +457,16 @@ void TestMessageCli::infoAndDelete()
     QCOMPARE(o[QStringLiteral("format")].toObject()[QStringLiteral("formatTag")].toInt(), 7);
     QCOMPARE(o[QStringLiteral("playsAs")].toObject()[QStringLiteral("bitsPerSample")].toInt(), 16);
 
-    r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--no"), QStringLiteral("message"),
-                    QStringLiteral("delete")});
-    QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.err.contains("Delete the audio message?"));
-    QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
+    // Declined (--no) or not confirmed (neither option): the message stays, exit 1.
+    for (const QStringList& answer : {QStringList{QStringLiteral("--no")}, QStringList{}}) {
+        r = Run(Cli(), QStringList{QStringLiteral("--workfolder"), wf.path()} + answer +
+                           QStringList{QStringLiteral("message"), QStringLiteral("delete")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("Delete the audio message?"));
+        QVERIFY2(r.err.contains("Nothing was deleted; pass --yes to delete the message."), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(FilesIn(wf.current()), QStringList{"MESS340.6"});
+    }
     r = Run(Cli(), {QStringLiteral("--workfolder"), wf.path(), QStringLiteral("--yes"), QStringLiteral("message"),
                     QStringLiteral("delete")});
     QCOMPARE(r.exitCode, 0);
