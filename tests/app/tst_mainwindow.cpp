@@ -1065,15 +1065,7 @@ void TestMainWindow::fileSaveWhileFolderLocked()
 
     // The lock taken the way a Pellaro program takes it: flock on the file, its pid in it.
     QProcess holder;
-    holder.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import fcntl, os, socket, sys, time\n"
-                                 "f = open(sys.argv[1], 'w')\n"
-                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                 "f.write('%d\\nholder\\n%s\\n' % (os.getpid(), socket.gethostname()))\n"
-                                 "f.flush(); print('held', flush=True); time.sleep(30)\n"),
-                  work.path() + "pellaro.lock"});
-    QVERIFY(holder.waitForReadyRead(10000));
+    QVERIFY(HoldWorkFolderLock(holder, work.path(), QStringLiteral("holder")));
     auto stopHolder = qScopeGuard([&holder] {
         holder.kill();
         holder.waitForFinished();

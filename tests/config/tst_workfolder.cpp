@@ -280,16 +280,7 @@ void TestWorkFolder::lockKeepsOtherProcessOut()
     // pid, program and host in it): this process waits, then refuses, naming it.
     TempWorkFolder wf;
     QProcess holder;
-    holder.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import fcntl, os, socket, sys, time\n"
-                                 "f = open(sys.argv[1], 'w')\n"
-                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                 "name = os.path.basename(os.readlink('/proc/self/exe'))\n"
-                                 "f.write('%d\\n%s\\n%s\\n' % (os.getpid(), name, socket.gethostname()))\n"
-                                 "f.flush(); print('held', flush=True); time.sleep(30)\n"),
-                  wf.path() + "pellaro.lock"});
-    QVERIFY(holder.waitForReadyRead(10000));
+    QVERIFY(HoldWorkFolderLock(holder, wf.path()));
     WorkFolderLock mine(wf.path());
     QString error;
     QElapsedTimer waited;

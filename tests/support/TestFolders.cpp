@@ -60,3 +60,17 @@ QString BinDir()
 {
     return qEnvironmentVariable("PELLARO_BIN_DIR", QStringLiteral(PELLARO_TEST_BIN_DIR));
 }
+
+bool HoldWorkFolderLock(QProcess& holder, const QString& workFolder, const QString& program)
+{
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, os, socket, sys, time\n"
+                                 "f = open(sys.argv[1], 'w')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "name = sys.argv[2] or os.path.basename(os.readlink('/proc/self/exe'))\n"
+                                 "f.write('%d\\n%s\\n%s\\n' % (os.getpid(), name, socket.gethostname()))\n"
+                                 "f.flush(); print('held', flush=True); time.sleep(30)\n"),
+                  workFolder + QStringLiteral("pellaro.lock"), program});
+    return holder.waitForReadyRead(10000);
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,3 +34,8 @@ QMap<QByteArray, QByteArray> FolderContents(const QString& folder);
 QString SourceDir();
 // Folder of the built programs.
 QString BinDir();
+
+// Another process holding the work folder's lock the way a Pellaro program does (flock on
+// "pellaro.lock", its pid, program name and host written in it) until it is killed. program
+// empty: the holder's own executable name. True once the lock is held.
+bool HoldWorkFolderLock(QProcess& holder, const QString& workFolder, const QString& program = QString());
