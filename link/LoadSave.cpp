@@ -149,11 +149,12 @@ bool TRecorderTransfer::LockWorkFolder(WorkFolderLock& lock)
 
 bool TLoadProcedure::ButtonUpdateLocalClick()
 {
-    // No other Pellaro process may read or write the local copy or the get folder meanwhile.
+    if (!m_parts.Prompt.PromptConnect(LoadLoginTitle()))
+        return false;
+    // No other Pellaro process may read or write the local copy or the get folder from here
+    // on. The connect dialog before it may stay open for as long as the user likes.
     WorkFolderLock lock(m_parts.WorkFolder);
     if (!LockWorkFolder(lock))
-        return false;
-    if (!m_parts.Prompt.PromptConnect(LoadLoginTitle()))
         return false;
     m_parts.Progress.SetPosition(10);
     m_parts.Progress.SetText(QString());

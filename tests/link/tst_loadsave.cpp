@@ -85,6 +85,28 @@ struct Rig
     }
 };
 
+// A prompt that notes, each time it is shown, whether the work folder's lock is held.
+class LockWatchingPrompt final : public IConnectPrompt
+{
+public:
+    LockWatchingPrompt(IConnectPrompt& inner, QString lockFile) : m_inner(inner), m_lockFile(std::move(lockFile)) {}
+    bool PromptConnect(const QString& title) override
+    {
+        LockedWhenShown << QFile::exists(m_lockFile);
+        return m_inner.PromptConnect(title);
+    }
+    QString Host() const override { return m_inner.Host(); }
+    int Port() const override { return m_inner.Port(); }
+    QByteArray UserName() const override { return m_inner.UserName(); }
+    QByteArray PassWord() const override { return m_inner.PassWord(); }
+
+    QList<bool> LockedWhenShown;
+
+private:
+    IConnectPrompt& m_inner;
+    QString m_lockFile;
+};
+
 } // namespace
 
 class TestLoadSave : public QObject
@@ -100,6 +122,7 @@ private slots:
     void loadLoginFailures_data();
     void loadLoginFailures();
     void loadCancelledAtFirstPrompt();
+    void loadPromptsBeforeLocking();
     void loadKeepsDownloadWhenCopyFails();
     void loadWriteFailureNamesTheCause();
     void loadCopyOnFullDisk();
@@ -278,6 +301,21 @@ void TestLoadSave::loadCancelledAtFirstPrompt()
     QCOMPARE(rig.progress.shows, 0);
     QCOMPARE(FilesIn(rig.wf.get()), QStringList{"old"});
     QCOMPARE(rig.sim.CommandLog(), QList<QByteArray>{});
+}
+
+void TestLoadSave::loadPromptsBeforeLocking()
+{
+    // The connect dialog of a load may stay open indefinitely: other Pellaro programs are not
+    // kept out of the work folder meanwhile, only once the load begins.
+    Rig rig;
+    QVERIFY2(rig.Start(), qPrintable(rig.sim.Error));
+    LockWatchingPrompt prompt(*rig.prompt, rig.wf.path() + "pellaro.lock");
+    const TransferParts& parts = *rig.parts;
+    TransferParts watched{parts.Snapshot, parts.WorkFolder, parts.Ftp,     parts.Capture,      prompt,
+                          parts.Messages, parts.Progress,   parts.Address, parts.ShowSnapshot, parts.Pause};
+    QVERIFY(TLoadProcedure(watched).ButtonUpdateLocalClick());
+    QCOMPARE(prompt.LockedWhenShown, QList<bool>{false});
+    QVERIFY(!QFile::exists(rig.wf.path() + "pellaro.lock"));
 }
 
 void TestLoadSave::loadKeepsDownloadWhenCopyFails()
